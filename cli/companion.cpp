@@ -59,7 +59,7 @@ int codeAndWrite(const Request& request, std::string_view text, std::string_view
     } catch (const std::bad_alloc&) {
         return report(kFailure, "not enough memory to code " + std::to_string(text.size()) + " bytes");
     }
-    if (outcome != codec::Outcome::Ok) return report(kRejected, codec::rejectionFor(outcome).text);
+    if (outcome != codec::Outcome::Ok) return report(kRejected, rejectionMessage(outcome));
     std::string error;
     if (!writeResult(request.outputPath, result, error)) return report(kFailure, error);
     return kSuccess;

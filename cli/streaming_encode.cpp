@@ -108,7 +108,7 @@ int encodeStreaming(PieceReader& input, std::string_view code, const std::option
     // An empty input is refused as the codec refuses it: its first piece is
     // empty.
     if (const codec::Outcome outcome = codec::checkInput(firstPiece, code); outcome != codec::Outcome::Ok)
-        return report(kRejected, codec::rejectionFor(outcome).text);
+        return report(kRejected, rejectionMessage(outcome));
     ResultSink sink;
     if (!sink.open(outputPath, error)) return report(kFailure, error);
     try {
