@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool wmctrl x11-utils libx11-dev libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
 )
 
 missing=()
