@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kActivationTimeoutMs = 1000;
+constexpr int kActivationTimeoutMs = 3000;
 
 // The windows live until the end of the run and go before the application.
 struct Forms {

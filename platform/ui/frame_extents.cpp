@@ -13,9 +13,9 @@ namespace orvelin::platform {
 #if defined(ORVELIN_HAVE_XCB)
 namespace {
 
-// An answer comes within a few milliseconds; a window manager that never
-// answers must not hold the first showing up for long.
-constexpr int kAnswerTimeoutMs = 1000;
+// An answer comes within milliseconds, seconds on a busy machine; a window
+// manager that never answers must not hold the first showing up for long.
+constexpr int kAnswerTimeoutMs = 3000;
 
 std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window) {
     const std::vector<uint32_t> values = x11::cardinals(connection, window, x11::atom(connection, "_NET_FRAME_EXTENTS"));

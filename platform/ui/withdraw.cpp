@@ -33,7 +33,7 @@ bool waitUntilActive(QWidget* window, int timeoutMs) {
 #if defined(ORVELIN_HAVE_XCB)
 namespace {
 
-constexpr int kWindowManagerTimeoutMs = 500;
+constexpr int kWindowManagerTimeoutMs = 2000;
 constexpr uint32_t kWithdrawnState = 0;
 
 // WM_STATE as the window manager keeps it: missing or Withdrawn while it does
