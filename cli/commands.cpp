@@ -20,6 +20,21 @@
 namespace orvelin::cli {
 namespace {
 
+// What the companion says when the codec refuses the text or the code: the
+// window's wording, in UTF-8.
+std::string rejectionMessage(codec::Outcome rejection) {
+    switch (rejection) {
+    case codec::Outcome::EmptyText:
+        return "Нет данных, которые нужно кодировать";
+    case codec::Outcome::BadCodeLength:
+        return "Пароль должен быть по длине не меньше 6 и не больше 10";
+    case codec::Outcome::NotEncoded:
+    case codec::Outcome::Ok:  // not a rejection; answered rather than left undefined
+        break;
+    }
+    return "Текст не является закодированным либо код испорчен.\nДекодирование не возможно!";
+}
+
 // ---- encoding in pieces ---------------------------------------------------
 
 const unsigned char* bytesOf(std::string_view piece) {
@@ -117,7 +132,7 @@ int encodeStreaming(PieceReader& input, std::string_view code, const std::option
     // An empty input is refused as the codec refuses it: its first piece is
     // empty.
     if (const codec::Outcome outcome = codec::checkInput(firstPiece, code); outcome != codec::Outcome::Ok)
-        return report(kRejected, codec::rejectionFor(outcome).text);
+        return report(kRejected, rejectionMessage(outcome));
     ResultSink sink;
     if (!sink.open(outputPath, error)) return report(kFailure, error);
     try {
@@ -176,7 +191,7 @@ int codeAndWrite(const Request& request, std::string_view text, std::string_view
     } catch (const std::bad_alloc&) {
         return report(kFailure, "not enough memory to code " + std::to_string(text.size()) + " bytes");
     }
-    if (outcome != codec::Outcome::Ok) return report(kRejected, codec::rejectionFor(outcome).text);
+    if (outcome != codec::Outcome::Ok) return report(kRejected, rejectionMessage(outcome));
     std::string error;
     if (!writeResult(request.outputPath, result, error)) return report(kFailure, error);
     return kSuccess;
