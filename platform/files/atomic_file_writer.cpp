@@ -181,6 +181,7 @@ public:
 
     bool created() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
 
     // close() reports what a delayed write (a network disk) could not store.
     bool close() {
@@ -300,6 +301,14 @@ WriteStatus AtomicFileWriter::commit() {
 }
 
 #endif
+
+std::string AtomicFileWriter::temporaryPath() const {
+#ifdef _WIN32
+    return temporary_ && !temporary_->committed ? temporary_->path : std::string();
+#else
+    return temporary_ ? temporary_->sibling.path() : std::string();
+#endif
+}
 
 AtomicFileWriter::AtomicFileWriter() = default;
 AtomicFileWriter::~AtomicFileWriter() = default;

@@ -31,6 +31,10 @@ public:
     // Puts the new contents on disk and in the target's place.
     WriteStatus commit();
 
+    // Where the new contents wait until commit(): empty when there is no such
+    // file. For a caller that must remove it when a signal ends the process.
+    std::string temporaryPath() const;
+
 private:
     struct Temporary;
     std::unique_ptr<Temporary> temporary_;
