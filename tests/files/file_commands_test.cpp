@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,11 +38,15 @@ QString standardBoxCaption() {
     return orvelin::platform::applicationTitle(QCoreApplication::applicationFilePath());
 }
 
-// Runs a command as the event loop delivers it, so a failure that escapes it
-// goes to the application's standard error box as it would for a click.
-void runAsEvent(const std::function<void()>& command) {
-    QMetaObject::invokeMethod(qApp, command, Qt::QueuedConnection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+// Runs a command straight through the signal a click emits. A failure must
+// stop in the handler's own guard, in the standard error box: nothing may
+// come back out through the toolkit's signal dispatch.
+void runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        QFAIL("a failure escaped the handler");
+    }
 }
 
 QString describe(const QList<MessageBoxRequest>& messages) {
@@ -102,15 +105,10 @@ private:
 
     void openThroughTheMenu(const QString& chosen) {
         prompts_->answerNextFileDialog(chosen);
-        runAsEvent([] { Uwens->N4->trigger(); });
+        runCommand([] { Uwens->N4->trigger(); });
     }
 
 private slots:
-    void initTestCase() {
-        // Ignored, a file size limit shows as a failed write instead of a kill.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-
     void init() {
         prompts_ = new RecordingPrompts;
         dir_ = new QTemporaryDir;
@@ -148,7 +146,7 @@ private slots:
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
         prompts_->answerNextFileDialog(pickFile ? std::optional<QString>(path("file.txt")) : std::nullopt);
 
-        runAsEvent([] { Uwens->N4->trigger(); });
+        runCommand([] { Uwens->N4->trigger(); });
 
         if (answer >= 0) expectQuestion(0, QStringLiteral("Не сохраненые данные будут потеряны!\nПродолжить?"));
         QCOMPARE(prompts_->messages.size(), answer >= 0 ? 1 : 0);
@@ -162,11 +160,11 @@ private slots:
         writeBytes(path("a.txt"), "a");
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(path("b.txt"));
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
         prompts_->answerNextMessage(Answer::Yes);
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(std::nullopt);
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
 
         const auto& dialogs = prompts_->fileDialogs;
         QCOMPARE(dialogs.size(), 4);
@@ -227,6 +225,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         makeWindows(kSmallCapacity);
+        Uwens->CurrentFileName = path("previous.txt");
         const QString target = path(name);
         if (kind == "folder") QVERIFY(QDir(dir_->path()).mkdir(name));
         if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
@@ -236,7 +235,8 @@ private slots:
         openThroughTheMenu(target);
 
         expectStandardErrorBox(message.contains("%1") ? message.arg(target) : message);
-        QCOMPARE(Uwens->CurrentFileName, target);
+        // A file that could not be shown never becomes the one Save writes to.
+        QCOMPARE(Uwens->CurrentFileName, path("previous.txt"));
         QCOMPARE(Uwens->SMT->text8(), std::string());
         QCOMPARE(Uwens->StatusPanel0->text(), countText(0));
     }
@@ -261,11 +261,14 @@ private slots:
         QFETCH(QByteArray, shown);
         writeBytes(path("in.txt"), file.toStdString());
         setEditorText("");
+        Uwens->CurrentFileName = path("previous.txt");
         openThroughTheMenu(path("in.txt"));
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(Uwens->SMT->text8(), shown.toStdString());
         QCOMPARE(Uwens->StatusPanel0->text(), countText(shown.size()));
-        QCOMPARE(Uwens->CurrentFileName, path("in.txt"));
+        // A file shown only in part is no file to save to: Save must ask.
+        const bool whole = !file.contains('\0');
+        QCOMPARE(Uwens->CurrentFileName, whole ? path("in.txt") : QString());
     }
 
     void saveWritesTheEditorsBytes_data() {
@@ -294,7 +297,7 @@ private slots:
         prompts_->answerNextFileDialog(target);
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
 
-        runAsEvent([how] {
+        runCommand([how] {
             if (how == "save") Uwens->N5->trigger();
             if (how == "button") Uwens->ToolButton2->click();
             if (how == "saveAs") Uwens->N14->trigger();
@@ -313,7 +316,7 @@ private slots:
         writeBytes(target, "old");
         Uwens->CurrentFileName = target;
         setEditorText("");
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
         QCOMPARE(prompts_->fileDialogs.size(), 0);
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(readBytes(target), std::string());  // an empty editor gives an empty file
@@ -342,7 +345,7 @@ private slots:
         Uwens->CurrentFileName = target;
         setEditorText("new");
 
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
         if (how == "immutable") setImmutable(target, false);
 
         expectOneBox(QStringLiteral("Нет доступа для записи."), QStringLiteral("Ошибка"), Icon::Error);
@@ -364,7 +367,7 @@ private slots:
         Uwens->CurrentFileName = target;
         setEditorText(std::string(30000, 'n'));
 
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
 
         expectStandardErrorBox(QStringLiteral("Stream write error."));
         QCOMPARE(readBytes(target), old);
@@ -380,9 +383,10 @@ private slots:
         setEditorText("text");
         prompts_->answerNextFileDialog(target);
 
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
 
-        expectStandardErrorBox(QStringLiteral("Cannot create file %1.").arg(target));
+        expectStandardErrorBox(
+            QStringLiteral("Cannot create file %1\nFolder %2: Read-only file system.").arg(target, view.path()));
         QCOMPARE(Uwens->CurrentFileName, target);
         QVERIFY(!QFileInfo::exists(path("new.txt")));
     }
@@ -390,13 +394,13 @@ private slots:
     void anEncodedTextSurvivesSaveAndOpenAndDecodes() {
         const std::string plain("\xcf\xf0\xe8\xe2\xe5\xf2\r\nline two\twith tab \x01\xff end");
         setEditorText(plain);
-        runAsEvent([] { Uwens->N9->trigger(); });
+        runCommand([] { Uwens->N9->trigger(); });
         const std::string encoded = Uwens->SMT->text8();
         QVERIFY(encoded != plain);
         QCOMPARE(prompts_->messages.size(), 0);
 
         prompts_->answerNextFileDialog(path("encoded.txt"));
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
         QCOMPARE(readBytes(path("encoded.txt")), encoded);
 
         prompts_->answerNextMessage(Answer::Yes);
@@ -404,7 +408,7 @@ private slots:
         QCOMPARE(Uwens->SMT->text8(), encoded);
         QCOMPARE(Uwens->StatusPanel0->text(), countText(int(encoded.size())));
 
-        runAsEvent([] { Uwens->N10->trigger(); });
+        runCommand([] { Uwens->N10->trigger(); });
         QCOMPARE(Uwens->SMT->text8(), plain);
         QCOMPARE(prompts_->messages.size(), 1);  // the Open question only
     }
