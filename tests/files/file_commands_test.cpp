@@ -14,10 +14,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using orvelin::platform::Answer;
 using orvelin::platform::Buttons;
@@ -389,6 +392,103 @@ private slots:
             QStringLiteral("Cannot create file %1\nFolder %2: Read-only file system.").arg(target, view.path()));
         QCOMPARE(Uwens->CurrentFileName, target);
         QVERIFY(!QFileInfo::exists(path("new.txt")));
+    }
+
+    // A file the editor could not show whole is no file to save to: Save
+    // asks where to write rather than cutting it. A failed Open keeps the
+    // previous file, as a cancelled one does.
+    void saveAfterAnOpenThatShowedNotAllOfTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("previousFile");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("saveAsks");
+        const QByteArray big(int(kSmallCapacity) + 1, 'x');
+        const QByteArray cut("text\0after the zero", 19);
+        const QByteArray utf16("\xff\xfe" "a\0b\0", 6);
+        const QString tooLarge = QStringLiteral("Text exceeds memo capacity.");
+        QTest::newRow("over the capacity, no file before") << big << false << tooLarge << true;
+        QTest::newRow("over the capacity, a file before") << big << true << tooLarge << false;
+        QTest::newRow("cut at a zero byte") << cut << false << QString() << true;
+        QTest::newRow("cut at a zero byte, a file before") << cut << true << QString() << true;
+        QTest::newRow("UTF-16, cut after its first character") << utf16 << false << QString() << true;
+    }
+    void saveAfterAnOpenThatShowedNotAllOfTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, previousFile);
+        QFETCH(QString, box);
+        QFETCH(bool, saveAsks);
+        makeWindows(kSmallCapacity);
+        const QString opened = path("archive.txt");
+        const QString previous = path("previous.txt");
+        writeBytes(opened, file.toStdString());
+        writeBytes(previous, "previous");
+        if (previousFile) Uwens->CurrentFileName = previous;
+
+        openThroughTheMenu(opened);
+        if (box.isEmpty())
+            QCOMPARE(prompts_->messages.size(), 0);
+        else
+            expectStandardErrorBox(box);
+        prompts_->clear();
+        Uwens->SMT->setText8("note");
+        prompts_->answerNextFileDialog(std::nullopt);
+        runCommand([] { Uwens->N5->trigger(); });
+
+        QCOMPARE(prompts_->fileDialogs.size(), saveAsks ? 1 : 0);
+        if (saveAsks) QCOMPARE(prompts_->fileDialogs.first().kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(readBytes(opened), file.toStdString());
+        QCOMPARE(readBytes(previous), std::string(saveAsks ? "previous" : "note"));
+        if (!saveAsks) prompts_->fileDialogs.clear();  // the answer prepared for a dialog that never came
+    }
+
+    // The window saving as a user who is not root: where a plain write would
+    // succeed, so must the save, and the file keeps its owner and group.
+    void unprivilegedSaves_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("writable file in a folder nobody may add to") << 0755 << true << 0u << QString();
+        QTest::newRow("another user's group-writable file in a sticky folder")
+            << 01777 << true << 1234u << QString();
+        QTest::newRow("new file in a folder nobody may add to")
+            << 0755 << false << 0u << QStringLiteral("Cannot create file %1\nFolder %2: %3.");
+    }
+    void unprivilegedSaves() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, fileExists);
+        QFETCH(uint, owner);
+        QFETCH(QString, box);
+        if (!runningAsRoot()) QSKIP("saving as another user needs root to become one");
+        const QString target = path("shared.txt");
+        if (fileExists) {
+            writeBytes(target, "old text");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), owner, kNogroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0664) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), mode_t(folderMode)) == 0);
+        setEditorText("new text");
+        if (fileExists)
+            Uwens->CurrentFileName = target;  // opened before: Save writes without asking
+        else
+            prompts_->answerNextFileDialog(target);
+        {
+            ScopedUnprivilegedUser nobody;
+            QVERIFY(nobody.ok());
+            runCommand([] { Uwens->N5->trigger(); });
+        }
+
+        if (box.isEmpty()) {
+            QCOMPARE(prompts_->messages.size(), 0);
+            QCOMPARE(readBytes(target), std::string("new text"));
+            QFileInfo info(target);
+            QCOMPARE(info.ownerId(), owner);
+            QCOMPARE(info.groupId(), kNogroup);
+        } else {
+            expectStandardErrorBox(box.arg(target, dir_->path(), QString::fromLocal8Bit(std::strerror(EACCES))));
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        QCOMPARE(entryNames(dir_->path()), fileExists ? QStringList{"shared.txt"} : QStringList{});
     }
 
     void anEncodedTextSurvivesSaveAndOpenAndDecodes() {
