@@ -1,4 +1,4 @@
-#include "cli/companion.h"
+#include "cli/commands.h"
 
 #include <csignal>
 
