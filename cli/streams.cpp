@@ -47,11 +47,13 @@ void useBinaryStandardStreams() {
 #endif
 }
 
-int openForReading(const std::string& path) {
+int openForReading(const std::string& path, OpenMode mode) {
 #ifdef _WIN32
+    (void)mode;  // no FIFOs to wait on there
     return open(path.c_str(), O_RDONLY | O_BINARY);
 #else
-    return retryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (mode == OpenMode::WithoutWaiting ? O_NONBLOCK : 0);
+    return retryOnInterrupt([&] { return open(path.c_str(), flags); });
 #endif
 }
 

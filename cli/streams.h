@@ -43,9 +43,13 @@ auto retryOnInterrupt(Call call) {
 // way out; the codec must see and give the bytes as they are.
 void useBinaryStandardStreams();
 
+// Opening without waiting keeps a FIFO (which would wait for a writer) from
+// holding the companion up; reads from a regular file are the same either way.
+enum class OpenMode { Normal, WithoutWaiting };
+
 // Opens a file for reading as raw bytes, not inherited by child processes.
 // Returns the descriptor, or -1 with errno set.
-int openForReading(const std::string& path);
+int openForReading(const std::string& path, OpenMode mode = OpenMode::Normal);
 
 // The reads and writes below return 0 or the errno value of the failure.
 
