@@ -333,40 +333,39 @@ namespace {
 
 namespace files = orvelin::platform::files;
 
-// The file layer reports no errno of its own; the one it leaves behind is
-// shown only when there is one.
-std::string describeWriteFailure(files::WriteStatus status, const std::string& path, int error) {
-    const std::string what =
-        (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
-    return error != 0 ? withSystemReason(what, error) : what;
+// "cannot write 'out': No space left on device", naming the folder when the
+// folder is the cause, and saying so when the file holds part of the text.
+std::string describeWriteFailure(files::WriteStatus status, const files::WriteFailure& failure,
+                                 const std::string& path) {
+    std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
+    const std::string reason = files::describeWriteFailure(failure);
+    if (!reason.empty()) what += ": " + reason;
+    if (status == files::WriteStatus::PartlyWritten) what += " (it now holds part of the new text)";
+    return what;
 }
 
-// Runs one step of the file writer, with errno cleared first so that a stale
-// value is not blamed.
+// Runs one step of the file writer and describes its failure.
 template <typename Step>
-bool fileStep(Step step, const std::string& path, std::string& error) {
-    errno = 0;
+bool fileStep(Step step, const files::AtomicFileWriter& file, const std::string& path, std::string& error) {
     const files::WriteStatus status = step();
     if (status == files::WriteStatus::Ok) return true;
-    error = describeWriteFailure(status, path, errno);
+    error = describeWriteFailure(status, file.failure(), path);
     return false;
 }
 
 }  // namespace
 
 // ---- interruptions --------------------------------------------------------
+// SIGINT, SIGTERM and SIGHUP end the companion as usual, but first remove the
+// temporary file of a -o result, so that the target stays as it was.
 
 namespace {
 
 #ifndef _WIN32
 const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary file a signal handler removes; set and cleared only while
-// the signals are held, so the handler never sees it half set.
-const char* volatile gTemporary = nullptr;
-
 extern "C" void removeTemporaryAndEnd(int signal) {
-    if (const char* path = gTemporary) unlink(path);
+    files::AtomicFileWriter::removeTemporaryFilesNow();
     // SA_RESETHAND put back the default action: raised again, the signal
     // ends the process as it would have without us.
     raise(signal);
@@ -396,8 +395,9 @@ void catchInterruptions() {
     }
 }
 
-// Holds the signals back while the temporary file comes and goes, so that
-// one arriving then is handled once the file and gTemporary agree.
+// Holds the signals back while the temporary file comes and goes and while
+// the result is put in place (which, for a file written in place, cannot be
+// undone half-way): one arriving then ends the run just after.
 class InterruptionsHeld {
 public:
     InterruptionsHeld() {
@@ -411,14 +411,11 @@ public:
 private:
     sigset_t previous_;
 };
-
-void handTemporaryToHandler(const std::string& path) { gTemporary = path.empty() ? nullptr : path.c_str(); }
 #else
-// Windows ends a console program on Ctrl+C from another thread; the
-// temporary file, open without sharing, cannot be removed from there.
+// Ctrl+C ends a console program from another thread there; the temporary
+// file is left to the writer's own cleanup.
 void catchInterruptions() {}
 struct InterruptionsHeld {};
-void handTemporaryToHandler(const std::string&) {}
 #endif
 
 }  // namespace
@@ -428,7 +425,6 @@ void handTemporaryToHandler(const std::string&) {}
 ResultSink::~ResultSink() {
     const InterruptionsHeld held;
     file_.reset();  // removes an uncommitted temporary file
-    handTemporaryToHandler({});
 }
 
 bool ResultSink::open(const std::optional<std::string>& path, std::string& error) {
@@ -440,14 +436,11 @@ bool ResultSink::open(const std::optional<std::string>& path, std::string& error
     catchInterruptions();
     const InterruptionsHeld held;
     file_.emplace();
-    if (!fileStep([&] { return file_->open(*path_); }, *path_, error)) return false;
-    temporary_ = file_->temporaryPath();
-    handTemporaryToHandler(temporary_);
-    return true;
+    return fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
 }
 
 bool ResultSink::write(std::string_view bytes, std::string& error) {
-    if (path_) return fileStep([&] { return file_->write(bytes); }, *path_, error);
+    if (path_) return fileStep([&] { return file_->write(bytes); }, *file_, *path_, error);
     if (const int failure = writeAll(STDOUT_FILENO, bytes); failure != 0) {
         error = withSystemReason("cannot write standard output", failure);
         return false;
@@ -458,9 +451,7 @@ bool ResultSink::write(std::string_view bytes, std::string& error) {
 bool ResultSink::finish(std::string& error) {
     if (!path_) return true;
     const InterruptionsHeld held;
-    if (!fileStep([&] { return file_->commit(); }, *path_, error)) return false;
-    handTemporaryToHandler({});
-    return true;
+    return fileStep([&] { return file_->commit(); }, *file_, *path_, error);
 }
 
 bool writeResult(const std::optional<std::string>& path, std::string_view bytes, std::string& error) {

@@ -185,7 +185,6 @@ public:
 private:
     std::optional<std::string> path_;
     std::optional<platform::files::AtomicFileWriter> file_;
-    std::string temporary_;  // what a signal handler removes
 };
 
 // The whole result at once.
