@@ -125,7 +125,8 @@ const char* helpText() {
 Encodes or decodes FILE (standard input when FILE is absent or "-") with a
 session code, byte for byte as Orvelin's window does, and writes the result to
 standard output, or with -o OUT (--output OUT) to OUT, which is replaced whole
-and never left half-written ("-o -" is standard output).
+and never left half-written ("-o -" is standard output). Ended by SIGINT,
+SIGTERM or SIGHUP, it removes its temporary file first and OUT stays as it was.
 
 Every byte is coded as given, zero bytes and bare line feeds included. The
 window's editor differs: it holds a text only up to its first zero byte, and
@@ -146,8 +147,9 @@ A code that holds a control character (below 32, or DEL) is refused.
 
 Exit status: 0 done; 1 the codec refused the text or the code (its message is
 printed and nothing is written); 2 a usage, session code or file error (a
-code file that is not a regular file, a code with a control character, a
-write error such as a full disk or the file size limit).
+code file that is not a regular file, a code with a control character, an
+input file changed while it was encoded, a write error such as a full disk or
+the file size limit).
 )";
 }
 
