@@ -76,12 +76,13 @@ run_case() {
   pids+=($pid)
 
   local dialog main open box
-  dialog="$(window '^orvelin$')" || fail "the session code dialog never showed"
+  # The session code dialog's title bar is empty.
+  dialog="$(window '^$')" || fail "the session code dialog never showed"
   main="$(window '^Orvelin 2.1$')" || fail "the main window never showed"
   focused "$dialog"
   xdotool type --delay 20 secret7
   xdotool key Return
-  gone '^orvelin$' || fail "the code was not accepted"
+  gone '^$' || fail "the code was not accepted"
 
   focused "$main"
   xdotool key ctrl+o
