@@ -13,9 +13,11 @@ namespace orvelin::platform {
 #if defined(ORVELIN_HAVE_XCB)
 namespace {
 
-// An answer comes within milliseconds, seconds on a busy machine; a window
-// manager that never answers must not hold the first showing up for long.
-constexpr int kAnswerTimeoutMs = 3000;
+// An answer comes within milliseconds, seconds on a busy machine. Waiting
+// for it costs no time on screen: the window manager answers in the order it
+// was asked, so a window it has not answered for yet could not be on screen
+// either. One that never answers holds the first showing up only this long.
+constexpr int kAnswerTimeoutMs = 10000;
 
 std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window) {
     const std::vector<uint32_t> values = x11::cardinals(connection, window, x11::atom(connection, "_NET_FRAME_EXTENTS"));
