@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -222,19 +221,10 @@ int gatherAndCode(const Request& request) {
     return codeAndWrite(request, text.view(), code);
 }
 
-// Past the file size limit a write then fails with EFBIG, an ordinary write
-// error (exit 2, temporary file removed), instead of ending the process.
-void ignoreFileSizeSignal() {
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
 }  // namespace
 
 int runCompanion(int argc, const char* const* argv) {
     useBinaryStandardStreams();
-    ignoreFileSizeSignal();
     Request request;
     std::string error;
     if (!parseCommandLine(argc, argv, request, error)) return usageError(error);

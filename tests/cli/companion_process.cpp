@@ -76,6 +76,7 @@ struct ChildPlan {
     std::string errPath;
     int pipeIn = -1;
     std::optional<rlimit> fileSizeLimit;
+    std::vector<int> ignoredSignals;
     bool traced = false;
 };
 
@@ -91,6 +92,7 @@ void redirect(int fd, const char* path, int flags) {
     // and SIGXFSZ too, whatever the test's caller left it at.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    for (const int ignored : plan.ignoredSignals) signal(ignored, SIG_IGN);
     if (plan.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &*plan.fileSizeLimit) != 0) _exit(126);
     if (plan.pipeIn >= 0) {
         if (dup2(plan.pipeIn, STDIN_FILENO) < 0) _exit(126);
@@ -156,6 +158,7 @@ RunningCompanion::RunningCompanion(const Invocation& invocation) {
     plan.outPath = streams_.path("stdout");
     plan.errPath = streams_.path("stderr");
     plan.traced = invocation.traced;
+    plan.ignoredSignals = invocation.ignoredSignals;
     if (invocation.fileSizeLimit) {
         rlimit limit{};
         if (getrlimit(RLIMIT_FSIZE, &limit) != 0) fail("getrlimit");

@@ -8,14 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 using orvelin::testing::Invocation;
 using orvelin::testing::Outcome;
 using orvelin::testing::readFile;
+using orvelin::testing::RunningCompanion;
 using orvelin::testing::runCompanion;
 using orvelin::testing::ScratchDir;
 
@@ -72,4 +80,74 @@ TEST(FileSizeLimit, IsAWriteErrorThatLeavesNothingBehind) {
             if (target == Target::ExistingFile) EXPECT_EQ(readFile(out), kOldContents);
         }
     }
+}
+
+namespace {
+
+// A temporary file the companion is writing beside its target: any entry
+// of the folder that was not there before and already holds bytes.
+bool temporaryFileHoldsBytes(const ScratchDir& dir, const std::vector<std::string>& before) {
+    for (const std::string& name : dir.names()) {
+        if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+        struct stat info {};
+        if (stat(dir.path(name).c_str(), &info) == 0 && info.st_size > 0) return true;
+    }
+    return false;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The companion is caught in the middle of its -o result: it has written
+// part of it and waits for more input from a pipe. Before, SIGTERM and SIGHUP
+// left the temporary file (hundreds of megabytes for a large input).
+TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
+    const std::string text = varied(2 * 1024 * 1024);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const Target target : {Target::NewFile, Target::ExistingFile}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", target " + std::to_string(int(target)));
+            ScratchDir dir;
+            const std::string out = dir.path("out");
+            if (target == Target::ExistingFile) dir.write("out", kOldContents);
+            const std::vector<std::string> before = dir.names();
+            Invocation run{{"encode", "-o", out}, kCode, ""};
+            run.inputThroughPipe = true;
+            RunningCompanion companion(run);
+            companion.feed(text);  // more is still to come: the pipe stays open
+            ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, before); }));
+
+            ASSERT_EQ(kill(companion.pid(), signal), 0);
+            const Outcome outcome = companion.finish();
+            EXPECT_EQ(outcome.status, 128 + signal) << outcome.err;
+            EXPECT_EQ(dir.names(), before) << "a temporary file was left, or the target made";
+            if (target == Target::ExistingFile) EXPECT_EQ(readFile(out), kOldContents);
+        }
+    }
+}
+
+// A signal the caller left ignored (nohup) must not end the run.
+TEST(Interruption, ASignalTheCallerIgnoresStaysIgnored) {
+    ScratchDir dir;
+    const std::string text = varied(2 * 1024 * 1024);
+    const std::string out = dir.path("out");
+    Invocation run{{"encode", "-o", out}, kCode, ""};
+    run.inputThroughPipe = true;
+    run.ignoredSignals = {SIGHUP};
+    RunningCompanion companion(run);
+    companion.feed(text.substr(0, text.size() / 2));
+    ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, {}); }));
+
+    ASSERT_EQ(kill(companion.pid(), SIGHUP), 0);
+    companion.feed(text.substr(text.size() / 2));
+    const Outcome outcome = companion.finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(readFile(out) == encodedByCodec(text));
 }
