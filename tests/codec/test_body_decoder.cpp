@@ -97,7 +97,9 @@ TEST_P(DecodeByPieces, GivesTheReferenceDecodingOfTheWholeText) {
                              " characters in pieces of " + std::to_string(piece));
                 const std::optional<std::string> plain = decodeInPieces(text, code, piece);
                 ASSERT_EQ(plain.has_value(), accepted);
-                if (accepted) ASSERT_TRUE(*plain == expected);
+                if (accepted) {
+                    ASSERT_TRUE(*plain == expected);
+                }
             }
         }
     }
