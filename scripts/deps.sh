@@ -7,7 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libbenchmark-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils libx11-dev libxcb1-dev
+  xvfb xauth xdotool
+  e2fsprogs
+  openbox wmctrl x11-utils libx11-dev libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
 )
