@@ -114,14 +114,14 @@ void TUwens::LoadTextFile(const QString& path) {
     case files::ReadStatus::TooLarge:
         throw ui::PlatformError(QStringLiteral("Text exceeds memo capacity"));
     }
-    const std::string text = withCrLfBreaks(beforeFirstZero(bytes));
+    std::string text = withCrLfBreaks(beforeFirstZero(bytes));
     // An unchanged text keeps the editor's caret, scroll position and undo history.
-    if (text.size() == SMT->length8() && text == SMT->text8()) return;
-    SMT->setText8(text);  // SMTChange updates the count
+    if (text.size() == SMT->length8() && text == *SMT->sharedText8()) return;
+    SMT->setText8(std::move(text));  // SMTChange updates the count
 }
 
 void TUwens::WriteTextFile(const QString& path) {
-    switch (files::replaceFileContents(nativePath(path), SMT->text8())) {
+    switch (files::replaceFileContents(nativePath(path), *SMT->sharedText8())) {
     case files::WriteStatus::Ok:
         return;
     case files::WriteStatus::CannotCreate:
