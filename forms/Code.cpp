@@ -2,6 +2,7 @@
 
 #include "Code1.h"
 #include "Code3.h"
+#include "CodecRejectionBox.h"
 #include "EightBitEdit.h"
 #include "FormLook.h"
 #include "Geist.h"
@@ -69,10 +70,6 @@ private:
     QWidget* window_;
     QPointer<QWidget> focus_;
 };
-
-prompts::Icon boxIconFor(orvelin::codec::Icon icon) {
-    return icon == orvelin::codec::Icon::Error ? prompts::Icon::Error : prompts::Icon::Warning;
-}
 
 }  // namespace
 
@@ -263,9 +260,8 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
     }
 }
 
-void TUwens::showCodecMessage(const orvelin::codec::Rejection& rejection) {
-    prompts::showMessage(QString::fromUtf8(rejection.text), QString::fromUtf8(rejection.caption),
-                         boxIconFor(rejection.icon), prompts::Buttons::Ok, this);
+void TUwens::showCodecMessage(orvelin::codec::Outcome rejection) {
+    orvelin::forms::showCodecRejection(rejection, this);
 }
 
 // --- Clipboard and the character count ---------------------------------------

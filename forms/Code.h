@@ -93,7 +93,7 @@ public:
     void SaveTextAs();
 
     // codec::MessageOwner
-    void showCodecMessage(const orvelin::codec::Rejection& rejection) override;
+    void showCodecMessage(orvelin::codec::Outcome rejection) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormClose

@@ -159,9 +159,9 @@ void TFH::FormCreate() {
     fitSingleLine(Label3);
     Label4->setText(QStringLiteral("E-mail: orvelin@example.org"));
     fitSingleLine(Label4);
-    Label5->setText(QStringLiteral("Программа распространяется бесплатно.\n"
-                                   "Разрешается свободно использовать и\n"
-                                   "передавать её другим в неизменном виде."));
+    Label5->setText(QStringLiteral("Лицензия Orvelin Freeware: бесплатно для всех.\n"
+                                   "Разрешается свободно использовать программу\n"
+                                   "и передавать её другим целой и неизменной."));
     Label5->adjustSize();
 
     Memo1->clear();

@@ -130,6 +130,8 @@ void EightBitEdit::refuseOverCapacity()
 bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed)
 {
     const std::size_t inserted = orvelin::editor::totalSize(with);
+    if (from == to && inserted == 0)
+        return false;  // no change, no undo step: redo stays offered
     if (!fitsCapacity(from, to, inserted)) {
         refuseOverCapacity();
         return false;
@@ -497,11 +499,12 @@ QRect EightBitEdit::rectOfPosition(std::size_t position, bool atRowEnd) const
     return QRect(unitsToPixels(xOfPosition(row, position)), static_cast<int>(top), 1, lineHeight_);
 }
 
-QRect EightBitEdit::cursorRect8(std::size_t position)
+QRect EightBitEdit::cursorRect8(std::size_t position) const
 {
     position = outsideBreak(position);
     const int row = static_cast<int>(rowOfPosition(position, false));
     const int top = verticalScrollBar()->value();
+    // Scrolling changes what is shown, not the text or the caret.
     if (row < top)
         verticalScrollBar()->setValue(row);
     else if (row >= top + visibleRows())

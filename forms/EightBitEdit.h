@@ -79,7 +79,7 @@ public:
     bool hasSelection() const { return anchor_ != caret_; }
     // The caret rectangle of `position` in viewport coordinates, scrolled
     // into view first.
-    QRect cursorRect8(std::size_t position);
+    QRect cursorRect8(std::size_t position) const;
     QRect cursorRect();
 
     bool isUndoAvailable() const { return history_.canUndo(); }
@@ -89,6 +89,10 @@ public:
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly);
+
+    // What a drag of the selection carries: the clipboard's forms, and which
+    // editor it left, so a drop back into it moves the text.
+    QMimeData* createDragMimeData() const;
 
     // Undo, Redo, Cut, Copy, Paste, Delete and Select All, as Qt's editors
     // offer them (and with their translations).
@@ -168,6 +172,7 @@ private:
     bool handleMovementKey(QKeyEvent* event);
     void insertTypedText(const QString& text);
     void moveVertically(long long rows, bool keepAnchor);
+    void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
 
     // Layout and painting.
     void updateMetrics();
@@ -186,6 +191,7 @@ private:
     // Clipboard and drag and drop.
     QMimeData* mimeDataOfSelection() const;
     bool canInsert(const QMimeData* source) const;
+    bool isDraggedFromHere(const QMimeData* source) const;
     std::string bytesFromMimeData(const QMimeData& source) const;
     void startDrag();
 

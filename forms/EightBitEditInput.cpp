@@ -244,31 +244,62 @@ void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     const std::string committed = eightbit::bytesFromForeignText(event->commitString());
-    const bool replaces = event->replacementStart() != 0 || event->replacementLength() != 0;
-    if (!committed.empty() || replaces) {
-        if (hasSelection() && replaces)
-            removeSelection();
-        std::size_t from = std::min(anchor_, caret_);
-        std::size_t to = std::max(anchor_, caret_);
-        if (replaces) {
-            const long long start =
-                std::clamp<long long>(static_cast<long long>(caret_) + event->replacementStart(), 0,
-                                      static_cast<long long>(length8()));
-            const long long end = std::clamp<long long>(start + std::max(0, event->replacementLength()), start,
-                                                        static_cast<long long>(length8()));
-            from = outsideBreak(static_cast<std::size_t>(start));
-            to = static_cast<std::size_t>(end);
-            if (to > 0 && to < length8() && isBreakAt(to - 1))
-                ++to;  // a break is replaced whole
-        }
-        if (fitsCapacity(from, to, committed.size()))
-            replaceRange(from, to, history_.textForReading().stored(committed), false);
-        else
-            refuseOverCapacity();
-    }
+    const bool entering = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
+                          (hasSelection() && event->preeditString() != preedit_);
+    if (entering)
+        commitFromInputMethod(committed, event->replacementStart(), event->replacementLength());
     preedit_ = event->preeditString();
     viewport()->update();
     event->accept();
+}
+
+// As Qt's editors do it, the selection goes first and the commit then
+// replaces its range around the caret; here both are one replacement, so
+// one undo step.
+void EightBitEdit::commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength)
+{
+    const auto& text = history_.text();
+    const std::size_t s = std::min(anchor_, caret_);
+    const std::size_t e = std::max(anchor_, caret_);
+    const long long left = static_cast<long long>(length8() - (e - s));  // bytes once the selection is gone
+    const long long a = std::clamp<long long>(static_cast<long long>(s) + replacementStart, 0, left);
+    const long long b = std::clamp<long long>(a + std::max(0, replacementLength), a, left);
+    // The replaced range in the text as it is, selection still in place.
+    const auto before = [&](long long x) { return static_cast<std::size_t>(x); };
+    const auto after = [&](long long x) { return static_cast<std::size_t>(x) + (e - s); };
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Pieces with;
+    const Pieces typed = history_.textForReading().stored(committed);
+    const auto selectionStart = static_cast<long long>(s);
+    if (s == e) {
+        from = before(a);
+        to = before(b);
+        with = typed;
+    } else if (b < selectionStart || (b == selectionStart && a < b)) {
+        from = before(a);  // before the selection, with text between
+        to = e;
+        with = typed;
+        const Pieces kept = text.slice(before(b), s);
+        with.insert(with.end(), kept.begin(), kept.end());
+    } else if (a > selectionStart || (a == selectionStart && b > a)) {
+        from = s;  // after it, with text between
+        to = after(b);
+        with = text.slice(e, after(a));
+        with.insert(with.end(), typed.begin(), typed.end());
+    } else {
+        from = before(a);  // over it
+        to = after(b);
+        with = typed;
+    }
+    if (s == e) {
+        from = outsideBreak(from);
+        if (to > 0 && to < length8() && isBreakAt(to - 1))
+            ++to;  // a break is replaced whole
+    }
+    if (from == to && with.empty())
+        return;
+    replaceRange(from, to, with, false);
 }
 
 QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -397,6 +428,31 @@ QMimeData* EightBitEdit::mimeDataOfSelection() const
     return data;
 }
 
+namespace {
+
+// Names the editor a drag left, process and all.
+constexpr const char* kDragSourceMimeType = "application/x-orvelin-drag-source";
+
+QByteArray dragSourceToken(const EightBitEdit* editor)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(editor));
+}
+
+}  // namespace
+
+QMimeData* EightBitEdit::createDragMimeData() const
+{
+    QMimeData* data = mimeDataOfSelection();
+    data->setData(QString::fromLatin1(kDragSourceMimeType), dragSourceToken(this));
+    return data;
+}
+
+bool EightBitEdit::isDraggedFromHere(const QMimeData* source) const
+{
+    return source && source->data(QString::fromLatin1(kDragSourceMimeType)) == dragSourceToken(this);
+}
+
 bool EightBitEdit::canInsert(const QMimeData* source) const
 {
     return source && (source->hasFormat(QString::fromLatin1(kBytesMimeType)) || source->hasText());
@@ -444,7 +500,7 @@ void EightBitEdit::paste()
 void EightBitEdit::startDrag()
 {
     auto* drag = new QDrag(this);
-    drag->setMimeData(mimeDataOfSelection());
+    drag->setMimeData(createDragMimeData());
     droppedOnSelf_ = false;
     const Qt::DropAction action = readOnly_ ? drag->exec(Qt::CopyAction, Qt::CopyAction)
                                             : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
@@ -494,7 +550,7 @@ void EightBitEdit::dropEvent(QDropEvent* event)
         return;
     }
     const std::size_t at = hitTest(event->position().toPoint()).position;
-    const bool fromHere = event->source() == this || event->source() == viewport();
+    const bool fromHere = isDraggedFromHere(event->mimeData());
     if (fromHere && event->dropAction() == Qt::MoveAction && hasSelection()) {
         droppedOnSelf_ = true;
         const std::size_t from = std::min(anchor_, caret_);
@@ -504,7 +560,6 @@ void EightBitEdit::dropEvent(QDropEvent* event)
             Pieces moved = text.slice(from, to);
             const Pieces between = text.slice(at, from);
             moved.insert(moved.end(), between.begin(), between.end());
-            setSelectionQuietly(at, at);
             replaceRange(at, to, moved, false);
             setSelection8(at + (to - from), at + (to - from));
         } else if (at > to) {

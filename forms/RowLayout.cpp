@@ -111,9 +111,11 @@ void RowLayout::update(const PieceText& text, std::size_t at, std::size_t remove
     const std::size_t editedRow = rowOf(at);
     const std::size_t firstKept = editedRow >= 2 ? editedRow - 2 : 0;
     const std::size_t oldEditEnd = at + removed;
-    // The first old row after the edit, by its old start.
-    std::size_t old = static_cast<std::size_t>(
-        std::lower_bound(starts_.begin(), starts_.end(), oldEditEnd) - starts_.begin());
+    // The first old row after the edit, by its old start; the rows up to the
+    // one laid out again stay as they are.
+    std::size_t old = std::max(firstKept + 1, static_cast<std::size_t>(std::lower_bound(starts_.begin(),
+                                                                                       starts_.end(), oldEditEnd) -
+                                                                      starts_.begin()));
     const auto shifted = [&](std::size_t start) { return start - removed + inserted; };
 
     std::vector<std::size_t> fresh;

@@ -6,7 +6,9 @@
 #include "forms/FormLook.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/error_box.h"
+#include "support/recording_prompts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -15,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -188,6 +191,14 @@ private slots:
 
     void loneBreakMarksAreDrawable_data();
     void loneBreakMarksAreDrawable();
+
+    void entryPastCapacityIsRefusedInErrorBox_data();
+    void entryPastCapacityIsRefusedInErrorBox();
+    void wordMovesStepOverLineBreaksWhole_data();
+    void wordMovesStepOverLineBreaksWhole();
+    void textMovedWithinEditorIsOneUndoStep_data();
+    void textMovedWithinEditorIsOneUndoStep();
+    void contextMenuOffersStandardCommands();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -656,6 +667,159 @@ void EightBitEditTest::loneBreakMarksAreDrawable()
         QVERIFY(!orvelin::cp1251::hasByteFor(mark));
     }
     QVERIFY(EightBitEdit::kLoneCarriageReturnMark != EightBitEdit::kLoneLineFeedMark);
+}
+
+void EightBitEditTest::entryPastCapacityIsRefusedInErrorBox_data()
+{
+    QTest::addColumn<QString>("route");
+
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("pasted") << "pasted";
+    QTest::newRow("dropped") << "dropped";
+    QTest::newRow("input method") << "input method";
+}
+
+// Past the capacity an entry is refused whole and said in the standard error
+// box; nothing is thrown out of the event handler and the text stays.
+void EightBitEditTest::entryPastCapacityIsRefusedInErrorBox()
+{
+    QFETCH(QString, route);
+    orvelin::testing::RecordingPrompts prompts;
+    EightBitEdit small(nullptr, 8);
+    small.show();
+    small.setText8("1234567");
+    small.setSelection8(3, 3);
+    QSignalSpy changes(&small, &EightBitEdit::textChanged);
+
+    if (route == "typed") {
+        typeCharacters(&small, QStringLiteral("ab"));
+    } else if (route == "enter") {
+        QTest::keyClick(&small, Qt::Key_Return);
+    } else if (route == "pasted") {
+        pasteFromOtherProgram(&small, QStringLiteral("xy"));
+    } else if (route == "dropped") {
+        dropFromOtherProgram(&small, QStringLiteral("xy"));
+    } else {
+        commitFromInputMethod(&small, QStringLiteral("xy"));
+    }
+
+    // Typing takes the one byte that fits, then refuses the next.
+    const bool oneFits = route == "typed";
+    QCOMPARE(small.text8(), std::string(oneFits ? "123a4567" : "1234567"));
+    QCOMPARE(changes.count(), oneFits ? 1 : 0);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages.at(0).text, QStringLiteral("Text exceeds memo capacity."));
+    QCOMPARE(prompts.messages.at(0).icon, orvelin::platform::Icon::Error);
+}
+
+void EightBitEditTest::wordMovesStepOverLineBreaksWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("after");
+
+    const int ctrl = Qt::ControlModifier;
+    const QByteArray text("ab cd\r\nef");
+    QTest::newRow("Ctrl+Right to the next word") << text << 0 << int(Qt::Key_Right) << ctrl << 3 << text;
+    QTest::newRow("Ctrl+Right to the line end") << text << 3 << int(Qt::Key_Right) << ctrl << 5 << text;
+    QTest::newRow("Ctrl+Right over the break") << text << 5 << int(Qt::Key_Right) << ctrl << 7 << text;
+    QTest::newRow("Ctrl+Left over the break") << text << 7 << int(Qt::Key_Left) << ctrl << 5 << text;
+    QTest::newRow("Ctrl+Left to the word start") << text << 5 << int(Qt::Key_Left) << ctrl << 3 << text;
+    QTest::newRow("Ctrl+Delete takes the word's rest") << text << 1 << int(Qt::Key_Delete) << ctrl << 1
+                                                       << QByteArray("acd\r\nef");
+    QTest::newRow("Ctrl+Delete takes the break whole") << text << 5 << int(Qt::Key_Delete) << ctrl << 5
+                                                       << QByteArray("ab cdef");
+    QTest::newRow("Ctrl+Backspace takes the break whole") << text << 7 << int(Qt::Key_Backspace) << ctrl << 5
+                                                          << QByteArray("ab cdef");
+    QTest::newRow("Ctrl+Backspace takes the word") << text << 5 << int(Qt::Key_Backspace) << ctrl << 3
+                                                   << QByteArray("ab \r\nef");
+    // 9000 bytes in one line: a word move goes to its end, as for any line.
+    const QByteArray line(9000, 'a');
+    QTest::newRow("Ctrl+Right along a long line") << line << 0 << int(Qt::Key_Right) << ctrl << 9000 << line;
+    QTest::newRow("Ctrl+Delete in a long line") << line << 100 << int(Qt::Key_Delete) << ctrl << 100
+                                                << line.left(100);
+    QTest::newRow("Ctrl+Backspace in a long line") << line << 8193 << int(Qt::Key_Backspace) << ctrl << 0
+                                                   << line.mid(8193);
+}
+
+void EightBitEditTest::wordMovesStepOverLineBreaksWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, after);
+    editor_->setText8(view(bytes));
+    placeCaret(editor_, from, from);
+
+    QTest::keyClick(editor_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(editor_->caret8(), std::size_t(caret));
+    compareHeld(*editor_, after);
+}
+
+void EightBitEditTest::textMovedWithinEditorIsOneUndoStep_data()
+{
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<QByteArray>("after");
+
+    // "cd" selected in "ab cd\r\nef gh".
+    QTest::newRow("moved back") << 0 << QByteArray("cdab \r\nef gh");
+    QTest::newRow("moved on, past a break") << 10 << QByteArray("ab \r\nef cdgh");
+    QTest::newRow("dropped on itself") << 4 << QByteArray("ab cd\r\nef gh");
+}
+
+// A move inside the editor is delivered as a drop from the editor itself;
+// Qt's own drop path is never taken.
+void EightBitEditTest::textMovedWithinEditorIsOneUndoStep()
+{
+    QFETCH(int, dropAt);
+    QFETCH(QByteArray, after);
+    const QByteArray before("ab cd\r\nef gh");
+    editor_->setText8(view(before));
+    placeCaret(editor_, 3, 5);
+    const std::size_t steps = editor_->undoStepCount();
+
+    // What a drag started on the selection carries, dropped back here.
+    const std::unique_ptr<QMimeData> data(editor_->createDragMimeData());
+    const QPoint at = editor_->cursorRect8(std::size_t(dropAt)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &drop);
+
+    compareHeld(*editor_, after);
+    if (after == before)
+        return;
+    QCOMPARE(editor_->undoStepCount(), steps + 1);
+    editor_->undo();
+    compareHeld(*editor_, before);
+}
+
+void EightBitEditTest::contextMenuOffersStandardCommands()
+{
+    editor_->setText8("abc");
+    placeCaret(editor_, 0, 2);
+    const std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu());
+    QStringList labels;
+    QList<bool> enabled;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        labels << action->text().section(QLatin1Char('\t'), 0, 0);
+        enabled << action->isEnabled();
+    }
+    QCOMPARE(labels, (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));
+    QCOMPARE(enabled.at(1), false);  // nothing to redo
+    QCOMPARE(enabled.at(3), true);   // a selection to copy
+
+    menu->actions().at(menu->actions().indexOf(menu->actions().last()))->trigger();  // Select All
+    QCOMPARE(editor_->selectedText8(), std::string("abc"));
 }
 
 QTEST_MAIN(EightBitEditTest)

@@ -1,0 +1,226 @@
+#include "cli/commands.h"
+
+#include "cli/command_line.h"
+#include "cli/session_code.h"
+#include "cli/streams.h"
+#include "codec/body_encoder.h"
+#include "codec/codec.h"
+#include "codec/input_check.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace orvelin::cli {
+namespace {
+
+// What the companion says when the codec refuses the text or the code: the
+// window's wording, in UTF-8.
+std::string rejectionMessage(codec::Outcome rejection) {
+    switch (rejection) {
+    case codec::Outcome::EmptyText:
+        return "Нет данных, которые нужно кодировать";
+    case codec::Outcome::BadCodeLength:
+        return "Пароль должен быть по длине не меньше 6 и не больше 10";
+    case codec::Outcome::NotEncoded:
+    case codec::Outcome::Ok:  // not a rejection; answered rather than left undefined
+        break;
+    }
+    return "Текст не является закодированным либо код испорчен.\nДекодирование не возможно!";
+}
+
+// ---- encoding in pieces ---------------------------------------------------
+
+const unsigned char* bytesOf(std::string_view piece) {
+    return reinterpret_cast<const unsigned char*>(piece.data());
+}
+
+// What the check part needs of a body that has gone out already: where
+// each piece's groups start in it, its length and its first byte.
+struct WrittenBody {
+    std::vector<std::uint64_t> pieceStarts;
+    std::uint64_t length = 0;
+    unsigned char first = 0;
+};
+
+// One piece's groups, kept until the next piece replaces them: the middle
+// byte is often in the last piece, which then needs no second coding.
+class Groups {
+public:
+    Groups() : bytes_(new unsigned char[4 * kEncodePieceSize]) {}
+
+    std::string_view encode(const codec::BodyEncoder& encoder, std::string_view piece, std::uint64_t position) {
+        size_ = encoder.encodeBody(bytesOf(piece), piece.size(), static_cast<std::size_t>(position), bytes_.get());
+        return {reinterpret_cast<const char*>(bytes_.get()), size_};
+    }
+    unsigned char at(std::size_t offset) const { return bytes_[offset]; }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
+// Codes and writes `piece` and every piece after it.
+bool writeBody(PieceReader& input, std::string_view piece, const codec::BodyEncoder& encoder, Groups& groups,
+               ResultSink& sink, WrittenBody& body, std::string& error) {
+    for (std::uint64_t position = 0; !piece.empty();) {
+        const std::string_view coded = groups.encode(encoder, piece, position);
+        if (body.length == 0) body.first = groups.at(0);
+        body.pieceStarts.push_back(body.length);
+        body.length += coded.size();
+        position += piece.size();
+        if (!sink.write(coded, error) || !input.next(piece, error)) return false;
+    }
+    return true;
+}
+
+// The body byte at (body length) div 2, from the piece that holds it, coded
+// again unless it is the last one. Coded again it must come out as long as
+// before, or the input changed under us.
+bool middleByte(PieceReader& input, const codec::BodyEncoder& encoder, const WrittenBody& body, Groups& groups,
+                unsigned char& middle, std::string& error) {
+    const std::uint64_t offset = body.length / 2;
+    const auto& starts = body.pieceStarts;
+    const auto index = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
+    if (index + 1 < starts.size()) {
+        std::string_view piece;
+        if (!input.again(index, kEncodePieceSize, piece, error)) return false;
+        const std::string_view coded = groups.encode(encoder, piece, std::uint64_t{index} * kEncodePieceSize);
+        if (coded.size() != starts[index + 1] - starts[index]) {
+            error = input.name() + " changed while it was read";
+            return false;
+        }
+    }
+    middle = groups.at(static_cast<std::size_t>(offset - starts[index]));
+    return true;
+}
+
+bool writeCheckPart(const codec::BodyEncoder& encoder, unsigned char first, unsigned char middle, ResultSink& sink,
+                    std::string& error) {
+    unsigned char part[codec::BodyEncoder::kMaxCheckPartSize];
+    const std::size_t size = encoder.appendCheckPart(first, middle, part);
+    return sink.write({reinterpret_cast<const char*>(part), size}, error);
+}
+
+// Everything after the checks: the body, the check part, and the result put
+// in place.
+bool encodeAndWrite(PieceReader& input, std::string_view firstPiece, std::string_view code, ResultSink& sink,
+                    std::string& error) {
+    const codec::BodyEncoder encoder(code);
+    Groups groups;
+    WrittenBody body;
+    unsigned char middle = 0;
+    return writeBody(input, firstPiece, encoder, groups, sink, body, error) &&
+           middleByte(input, encoder, body, groups, middle, error) &&
+           writeCheckPart(encoder, body.first, middle, sink, error) && sink.finish(error);
+}
+
+// Encodes what `input` gives and writes it to `outputPath` (none: standard
+// output), piece by piece, so that neither the whole input (where it can be
+// read again) nor the whole result is ever held. A refused text or code is
+// reported before anything is written. Returns the exit status.
+int encodeStreaming(PieceReader& input, std::string_view code, const std::optional<std::string>& outputPath) {
+    std::string error;
+    std::string_view firstPiece;
+    if (!input.next(firstPiece, error)) return report(kFailure, error);
+    // An empty input is refused as the codec refuses it: its first piece is
+    // empty.
+    if (const codec::Outcome outcome = codec::checkInput(firstPiece, code); outcome != codec::Outcome::Ok)
+        return report(kRejected, rejectionMessage(outcome));
+    ResultSink sink;
+    if (!sink.open(outputPath, error)) return report(kFailure, error);
+    try {
+        if (!encodeAndWrite(input, firstPiece, code, sink, error)) return report(kFailure, error);
+    } catch (const std::bad_alloc&) {
+        return report(kFailure, "not enough memory to encode " + input.name());
+    }
+    return kSuccess;
+}
+
+// ---- the run --------------------------------------------------------------
+
+int usageError(const std::string& message) {
+    return report(kFailure, message + "\nTry 'orvelin-codec --help'.");
+}
+
+int showHelp() {
+    if (const int failure = writeAll(STDOUT_FILENO, helpText()); failure != 0) {
+        return report(kFailure, withSystemReason("cannot write standard output", failure));
+    }
+    return kSuccess;
+}
+
+// Room for the longest result the codec can give, so that it writes into one
+// buffer of ours, which can be backed by huge pages.
+void prepareResultBuffer(Direction direction, std::size_t inputSize, std::string& result) {
+    const std::size_t longest = direction == Direction::Encode ? codec::maxEncodedSize(inputSize)
+                                                               : inputSize / 2 + 2;
+    result.reserve(longest);
+    preferHugePages(result.data(), result.capacity());
+}
+
+codec::Outcome applyCodec(Direction direction, std::string_view text, std::string_view code,
+                          std::string& result) {
+    prepareResultBuffer(direction, text.size(), result);
+    return direction == Direction::Encode ? codec::encode(text, code, result)
+                                          : codec::decode(text, code, result);
+}
+
+// Codes the text and hands the result on; a refused text leaves the output
+// as it was: nothing is written.
+int codeAndWrite(const Request& request, std::string_view text, std::string_view code) {
+    std::string result;
+    codec::Outcome outcome = codec::Outcome::Ok;
+    try {
+        outcome = applyCodec(request.direction, text, code, result);
+    } catch (const std::bad_alloc&) {
+        return report(kFailure, "not enough memory to code " + std::to_string(text.size()) + " bytes");
+    }
+    if (outcome != codec::Outcome::Ok) return report(kRejected, rejectionMessage(outcome));
+    std::string error;
+    if (!writeResult(request.outputPath, result, error)) return report(kFailure, error);
+    return kSuccess;
+}
+
+// Encoding goes piece by piece, reading while it writes. Standard output
+// appending to the input file itself would then feed the result back in, so
+// there the whole input is read first.
+bool encodesInPieces(const Request& request, const InputSource& input) {
+    return request.direction == Direction::Encode &&
+           (request.outputPath || !sameRegularFile(input.descriptor(), STDOUT_FILENO));
+}
+
+// The input is opened before the code is asked for, so that a wrong path
+// fails at once, and read after it, so that a terminal is asked first.
+int gatherAndCode(const Request& request) {
+    std::string error;
+    InputSource input;
+    if (!input.open(request.inputPath, error)) return report(kFailure, error);
+    std::string code;
+    if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
+    if (encodesInPieces(request, input)) {
+        PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
+        return encodeStreaming(pieces, code, request.outputPath);
+    }
+    ByteBuffer text;
+    if (!input.readAll(text, error)) return report(kFailure, error);
+    return codeAndWrite(request, text.view(), code);
+}
+
+}  // namespace
+
+int runCompanion(int argc, const char* const* argv) {
+    useBinaryStandardStreams();
+    Request request;
+    std::string error;
+    if (!parseCommandLine(argc, argv, request, error)) return usageError(error);
+    if (request.help) return showHelp();
+    return gatherAndCode(request);
+}
+
+}  // namespace orvelin::cli
