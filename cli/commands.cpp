@@ -171,9 +171,18 @@ codec::Outcome applyCodec(Direction direction, std::string_view text, std::strin
                                           : codec::decode(text, code, result);
 }
 
+// A correct encoding never holds a byte of 0..32, so any at its end came from
+// elsewhere (an editor's final line break, "echo >>") and is left out.
+std::string_view withoutTrailingBlanks(std::string_view encoded) {
+    std::size_t end = encoded.size();
+    while (end > 0 && static_cast<unsigned char>(encoded[end - 1]) <= 32) --end;
+    return encoded.substr(0, end);
+}
+
 // Codes the text and hands the result on; a refused text leaves the output
 // as it was: nothing is written.
 int codeAndWrite(const Request& request, std::string_view text, std::string_view code) {
+    if (request.direction == Direction::Decode) text = withoutTrailingBlanks(text);
     std::string result;
     codec::Outcome outcome = codec::Outcome::Ok;
     try {

@@ -8,6 +8,7 @@
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>
@@ -140,7 +141,7 @@ QToolButton* TUwens::addToolButton(const QString& hint, int imageIndex, void (TU
     button->setFocusPolicy(Qt::NoFocus);  // the editor keeps the focus
     button->setFixedSize(kToolButtonSize);
     ToolBar1->addWidget(button);
-    connect(button, &QToolButton::clicked, this, handler);
+    connect(button, &QToolButton::clicked, this, prompts::guarded(this, handler));
     return button;
 }
 
@@ -186,16 +187,16 @@ void TUwens::createStatusBar() {
 }
 
 void TUwens::connectHandlers() {
-    connect(N4, &QAction::triggered, this, &TUwens::N4Click);
-    connect(N5, &QAction::triggered, this, &TUwens::N5Click);
-    connect(N14, &QAction::triggered, this, &TUwens::N14Click);
-    connect(N11, &QAction::triggered, this, &TUwens::N11Click);
-    connect(N3, &QAction::triggered, this, &TUwens::N3Click);
-    connect(Past_Menu, &QAction::triggered, this, &TUwens::Past_MenuClick);
-    connect(N9, &QAction::triggered, this, &TUwens::N9Click);
-    connect(N10, &QAction::triggered, this, &TUwens::N10Click);
-    connect(N7, &QAction::triggered, this, &TUwens::N7Click);
-    connect(SMT, &EightBitEdit::textChanged, this, &TUwens::SMTChange);
+    connect(N4, &QAction::triggered, this, prompts::guarded(this, &TUwens::N4Click));
+    connect(N5, &QAction::triggered, this, prompts::guarded(this, &TUwens::N5Click));
+    connect(N14, &QAction::triggered, this, prompts::guarded(this, &TUwens::N14Click));
+    connect(N11, &QAction::triggered, this, prompts::guarded(this, &TUwens::N11Click));
+    connect(N3, &QAction::triggered, this, prompts::guarded(this, &TUwens::N3Click));
+    connect(Past_Menu, &QAction::triggered, this, prompts::guarded(this, &TUwens::Past_MenuClick));
+    connect(N9, &QAction::triggered, this, prompts::guarded(this, &TUwens::N9Click));
+    connect(N10, &QAction::triggered, this, prompts::guarded(this, &TUwens::N10Click));
+    connect(N7, &QAction::triggered, this, prompts::guarded(this, &TUwens::N7Click));
+    connect(SMT, &EightBitEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
 }
 
 // The frame keeps the designed size; maximised, the editor takes the space.
@@ -309,7 +310,7 @@ void TUwens::N7Click() { FH->exec(); }
 void TUwens::N11Click() { close(); }
 
 void TUwens::closeEvent(QCloseEvent* event) {
-    FormClose();
+    prompts::runHandler([this] { FormClose(); });
     event->accept();
 }
 

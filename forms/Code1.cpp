@@ -3,8 +3,10 @@
 #include "Code.h"
 #include "EightBitEdit.h"
 #include "FormLook.h"
+#include "codec/codec.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 
@@ -18,6 +20,10 @@
 TTrivor* Trivor = nullptr;
 
 namespace {
+
+// The field takes the code lengths the codec accepts.
+constexpr int kMinCodeLength = static_cast<int>(orvelin::codec::kMinCodeLength);
+constexpr int kMaxCodeLength = static_cast<int>(orvelin::codec::kMaxCodeLength);
 
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kEnter = 13;
@@ -99,8 +105,8 @@ void TTrivor::placeControls() {
 }
 
 void TTrivor::connectHandlers() {
-    connect(MaskEdit1, &QLineEdit::textChanged, this, &TTrivor::MaskEdit1Change);
-    connect(Button1, &QPushButton::clicked, this, &TTrivor::Button1Click);
+    connect(MaskEdit1, &QLineEdit::textChanged, this, orvelin::platform::guarded(this, &TTrivor::MaskEdit1Change));
+    connect(Button1, &QPushButton::clicked, this, orvelin::platform::guarded(this, &TTrivor::Button1Click));
     MaskEdit1->installEventFilter(this);
 }
 

@@ -152,6 +152,15 @@ std::optional<std::pair<std::size_t, std::size_t>> TextModel::wordAround(std::si
     return std::make_pair(from, to);
 }
 
+bool TextModel::isDistinctPlace(std::size_t position) const
+{
+    const auto invisible = [&](std::size_t i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        return (byte < 0x20 && byte != '\r' && byte != '\n') || byte == 0x7F || byte == 0x98 || byte == 0xAD;
+    };
+    return (position == 0 || !invisible(position - 1)) && (position >= text.size() || !invisible(position));
+}
+
 bool TextModel::replace(std::size_t from, std::size_t to, const std::string& bytes)
 {
     std::string edited = text.substr(0, from) + bytes + text.substr(to);

@@ -54,6 +54,10 @@ struct TextModel {
     // inside a run of word characters; nullopt when that is not clear-cut.
     std::optional<std::pair<std::size_t, std::size_t>> wordAround(std::size_t position) const;
 
+    // Whether a click at `position` can only mean it: no character drawn
+    // with no width (a control character, the soft hyphen) on either side.
+    bool isDistinctPlace(std::size_t position) const;
+
     // Replaces [from, to) by `bytes`; the caret ends after them. False, and
     // nothing changes, when the edit would glue a CR and an LF on either
     // side of it into a new break (how an editor treats that is its choice).

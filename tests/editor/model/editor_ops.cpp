@@ -26,7 +26,7 @@ std::string escaped(const std::string& bytes)
 // Long texts by their size and ends, with a digest to tell them apart.
 std::string summary(const std::string& bytes)
 {
-    if (bytes.size() <= 48)
+    if (bytes.size() <= 80)
         return '"' + escaped(bytes) + '"';
     unsigned long long digest = 1469598103934665603ULL;
     for (const char c : bytes)

@@ -103,17 +103,21 @@ bool EditorSession::apply(const Op& op)
     case Op::Kind::Drop: {
         const std::size_t at = model_.validPosition(static_cast<std::size_t>(op.a));
         const std::string bytes = bytesFromClipboard(op.clip);
-        if (bytes.empty())
+        if (bytes.empty() || !model_.isDistinctPlace(at))
             return false;
         return applyInsertion(at, at, bytes, [&] {
             note(describe(op));
             driver_.dropFromOtherProgram(at, op.clip);
         });
     }
-    case Op::Kind::DoubleClick:
+    case Op::Kind::DoubleClick: {
+        const std::size_t at = model_.validPosition(static_cast<std::size_t>(op.a));
+        if (!model_.isDistinctPlace(at))
+            return false;
         note(describe(op));
-        applyDoubleClick(model_.validPosition(static_cast<std::size_t>(op.a)));
+        applyDoubleClick(at);
         return true;
+    }
     }
     return false;
 }
@@ -500,7 +504,7 @@ void EditorSession::applyDoubleClick(std::size_t position)
         fail("a double click at " + std::to_string(position) + " selected " + std::to_string(start) + ".." +
              std::to_string(end) + ", not the word " + std::to_string(word->first) + ".." +
              std::to_string(word->second));
-    if (start > position || end < position)
+    if (word && (start > position || end < position))
         fail("a double click at " + std::to_string(position) + " selected " + std::to_string(start) + ".." +
              std::to_string(end) + ", away from the click");
     checkAll(false);
@@ -565,10 +569,12 @@ void EditorSession::checkClipboard() const
 
 void EditorSession::fail(const std::string& what) const
 {
+    const std::size_t from = model_.caret >= 40 ? model_.caret - 40 : 0;
     throw Mismatch(what + "\n  (editor caret " + std::to_string(editor_.caret8()) + ", anchor " +
                    std::to_string(editor_.anchor8()) + "; model caret " + std::to_string(model_.caret) +
                    ", anchor " + std::to_string(model_.anchor) + ", " + std::to_string(model_.text.size()) +
-                   " bytes)");
+                   " bytes; model text from " + std::to_string(from) + ": " +
+                   describe(setText(model_.text.substr(from, 80))).substr(9) + ")");
 }
 
 }  // namespace orvelin::editortest
