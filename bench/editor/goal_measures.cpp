@@ -203,6 +203,8 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     writeFile(files.saved, {});
     Uwens->CurrentFileName = files.saved;
     m.add(kSave, wallOf([] { Uwens->N5Click(); }));
+    if (QFile(files.saved).size() != static_cast<qint64>(plain.size()))
+        std::printf("  WRONG FILE after Save\n");
     QFile::remove(files.copied);
     m.add(kDd, wallOf([&] {
               QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + files.plain, QStringLiteral("of=") + files.copied,
@@ -213,6 +215,7 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     m.add(kCopy, wallOf([] {
               QTest::keyClick(Uwens->SMT, Qt::Key_A, Qt::ControlModifier);
               QTest::keyClick(Uwens->SMT, Qt::Key_C, Qt::ControlModifier);
+              showNow(*Uwens->SMT);
           }));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     if (!copied || copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)).size() !=
