@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()
