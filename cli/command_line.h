@@ -20,4 +20,7 @@ struct Request {
 // On a usage error returns false and describes it in `error`.
 bool parseCommandLine(int argc, const char* const* argv, Request& request, std::string& error);
 
+// What --help prints.
+const char* helpText();
+
 }  // namespace orvelin::cli

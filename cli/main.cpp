@@ -1,3 +1,3 @@
-#include "cli/companion.h"
+#include "cli/commands.h"
 
 int main(int argc, char** argv) { return orvelin::cli::runCompanion(argc, argv); }

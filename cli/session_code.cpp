@@ -1,8 +1,6 @@
 #include "cli/session_code.h"
 
-#include "cli/diagnostics.h"
-#include "cli/raw_io.h"
-#include "cli/terminal_prompt.h"
+#include "cli/streams.h"
 #include "platform/codepage/cp1251.h"
 
 #include <unistd.h>
@@ -25,8 +23,7 @@ int readCodeFileHead(const std::string& path, std::string& head) {
     char chunk[4096];
     int failure = 0;
     while (head.size() < kCodeFileReadLimit && head.find('\n') == std::string::npos) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+        const auto got = retryOnInterrupt([&] { return read(fd, chunk, sizeof chunk); });
         if (got < 0) failure = errno;
         if (got <= 0) break;
         head.append(chunk, static_cast<std::size_t>(got));

@@ -12,4 +12,17 @@ namespace orvelin::cli {
 bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
                        std::string& error);
 
+// Asking on the terminal is the one part that differs per system
+// (terminal_prompt_posix.cpp, terminal_prompt_windows.cpp).
+enum class PromptResult {
+    Ok,
+    NoTerminal,  // the process has no controlling terminal to ask on
+    Failed,      // the terminal could not be set up or read; errno tells why
+};
+
+// Shows `prompt` and reads one line from the terminal without echo, without
+// its line break. The terminal's settings come back even when the user
+// interrupts.
+PromptResult readHiddenLine(const char* prompt, std::string& line);
+
 }  // namespace orvelin::cli

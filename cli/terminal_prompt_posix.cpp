@@ -1,6 +1,5 @@
-#include "cli/terminal_prompt.h"
-
-#include "cli/raw_io.h"
+#include "cli/session_code.h"
+#include "cli/streams.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -65,11 +64,8 @@ int readLine(int fd, std::string& line) {
     line.clear();
     char ch = 0;
     for (;;) {
-        const ssize_t got = read(fd, &ch, 1);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        const auto got = retryOnInterrupt([&] { return read(fd, &ch, 1); });
+        if (got < 0) return errno;
         if (got == 0 || ch == '\n') break;
         if (line.size() < kLongestLine) line += ch;
     }

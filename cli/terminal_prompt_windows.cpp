@@ -1,6 +1,5 @@
-#include "cli/terminal_prompt.h"
-
-#include "cli/raw_io.h"
+#include "cli/session_code.h"
+#include "cli/streams.h"
 
 #include <windows.h>
 

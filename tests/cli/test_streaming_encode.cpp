@@ -3,7 +3,7 @@
 // check part, whose middle body byte usually lies in a piece written long
 // before.
 
-#include "cli/streaming_encode.h"
+#include "cli/commands.h"
 #include "codec/codec.h"
 #include "companion_process.h"
 

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace orvelin::cli {
-
-// What --help prints.
-const char* helpText();
-
-}  // namespace orvelin::cli

@@ -1,0 +1,349 @@
+#include "cli/streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace orvelin::cli {
+namespace {
+
+constexpr std::size_t kStreamChunk = std::size_t{1} << 20;
+// Linux moves at most about 2 GiB per call; smaller calls keep that in bounds.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+}  // namespace
+
+// ---- messages -------------------------------------------------------------
+
+std::string withSystemReason(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+int report(int status, const std::string& message) {
+    // One write, so that the line is not torn up by other writers.
+    writeAll(STDERR_FILENO, "orvelin-codec: " + message + "\n");
+    return status;
+}
+
+// ---- descriptors ----------------------------------------------------------
+
+void useBinaryStandardStreams() {
+#ifdef _WIN32
+    _setmode(STDIN_FILENO, _O_BINARY);
+    _setmode(STDOUT_FILENO, _O_BINARY);
+#endif
+}
+
+int openForReading(const std::string& path) {
+#ifdef _WIN32
+    return open(path.c_str(), O_RDONLY | O_BINARY);
+#else
+    return retryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+#endif
+}
+
+namespace {
+
+// Calls `readSome(at, room)` until `size` bytes are in or it meets the end.
+template <typename ReadSome>
+int fill(ReadSome readSome, char* into, std::size_t size, std::size_t& got) {
+    for (got = 0; got < size;) {
+        const auto n = retryOnInterrupt([&] { return readSome(into + got, std::min(size - got, kLargestCall)); });
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Room for the whole of a regular file plus one byte, so that the read that
+// meets the end needs no growth; for pipes and terminals, a chunk at a time.
+std::size_t firstReservation(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        return static_cast<std::size_t>(info.st_size) + 1;
+    }
+    return kStreamChunk;
+}
+
+int readToEnd(int fd, ByteBuffer& buffer) {
+    if (!buffer.reserveMore(firstReservation(fd))) return ENOMEM;
+    for (;;) {
+        if (buffer.freeSize() == 0 && !buffer.reserveMore(kStreamChunk)) return ENOMEM;
+        const auto got =
+            retryOnInterrupt([&] { return read(fd, buffer.freeSpace(), std::min(buffer.freeSize(), kLargestCall)); });
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        buffer.commit(static_cast<std::size_t>(got));
+    }
+}
+
+// A pipe holds 64 KiB by default, so a large result crosses it in many small
+// hand-overs between writer and reader; a wider pipe makes far fewer. Where
+// the system says no, the writes just go the slower way. Leaves anything but
+// a pipe alone.
+void widenPipe(int fd) {
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
+    constexpr int kWidePipe = 1 << 20;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    const int size = fcntl(fd, F_GETPIPE_SZ);
+    if (size >= 0 && size < kWidePipe) (void)fcntl(fd, F_SETPIPE_SZ, kWidePipe);  // never narrower
+#else
+    (void)fd;
+#endif
+}
+
+}  // namespace
+
+int readFully(int fd, char* into, std::size_t size, std::size_t& got) {
+    return fill([fd](char* at, std::size_t room) { return read(fd, at, room); }, into, size, got);
+}
+
+#ifndef _WIN32
+int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std::size_t& got) {
+    const auto readAt = [fd, offset, into](char* at, std::size_t room) {
+        return pread(fd, at, room, static_cast<off_t>(offset + static_cast<std::size_t>(at - into)));
+    };
+    return fill(readAt, into, size, got);
+}
+#endif
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto put =
+            retryOnInterrupt([&] { return write(fd, bytes.data(), std::min(bytes.size(), kLargestCall)); });
+        if (put < 0) return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+bool sameRegularFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISREG(first.st_mode) &&
+           S_ISREG(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void preferHugePages(const void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    // Only whole huge pages inside the buffer can be backed by them.
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// ---- ByteBuffer -----------------------------------------------------------
+
+ByteBuffer::~ByteBuffer() { std::free(data_); }
+
+bool ByteBuffer::reserveMore(std::size_t extra) {
+    if (capacity_ - size_ >= extra) return true;
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (extra > kMax - size_) return false;
+    // Doubling keeps the total copying linear in the final size; a larger
+    // request (a file of known size) gets exactly what it asks for.
+    std::size_t wanted = capacity_ > kMax / 2 ? kMax : std::max<std::size_t>(capacity_ * 2, 4096);
+    if (wanted - size_ < extra) wanted = size_ + extra;
+    void* grown = std::realloc(data_, wanted);
+    if (grown == nullptr) return false;
+    data_ = static_cast<char*>(grown);
+    capacity_ = wanted;
+    preferHugePages(data_, capacity_);
+    return true;
+}
+
+// ---- InputSource ----------------------------------------------------------
+
+InputSource::~InputSource() {
+    if (owned_) close(fd_);
+}
+
+bool InputSource::open(const std::optional<std::string>& path, std::string& error) {
+    if (!path) {
+        fd_ = STDIN_FILENO;
+        name_ = "standard input";
+        return true;
+    }
+    name_ = "'" + *path + "'";
+    fd_ = openForReading(*path);
+    if (fd_ < 0) {
+        error = withSystemReason("cannot open " + name_, errno);
+        return false;
+    }
+    owned_ = true;
+    return true;
+}
+
+bool InputSource::readAll(ByteBuffer& bytes, std::string& error) {
+    if (const int failure = readToEnd(fd_, bytes); failure != 0) {
+        error = withSystemReason("cannot read " + name_, failure);
+        return false;
+    }
+    return true;
+}
+
+// ---- PieceReader ----------------------------------------------------------
+
+namespace {
+
+// Where reading starts in a regular file: standard input need not be at its
+// start. None for anything else, and on Windows, which has no pread: there
+// every input is kept.
+std::optional<std::uint64_t> startInRegularFile(int fd) {
+#ifdef _WIN32
+    (void)fd;
+    return std::nullopt;
+#else
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(start);
+#endif
+}
+
+}  // namespace
+
+PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
+    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), fileStart_(startInRegularFile(fd)) {}
+
+// A short piece ends the input for good: a terminal would otherwise wait for
+// more after the user ended it, and a file that grows meanwhile would give
+// pieces of other sizes.
+bool PieceReader::next(std::string_view& piece, std::string& error) {
+    if (ended_) {
+        piece = {};
+        return true;
+    }
+    const bool read = fileStart_ ? nextFromFile(piece, error) : nextKept(piece, error);
+    ended_ = !read || piece.size() < pieceSize_;
+    return read;
+}
+
+bool PieceReader::nextFromFile(std::string_view& piece, std::string& error) {
+    if (!piece_) piece_.reset(new char[pieceSize_]);
+    std::size_t got = 0;
+    if (const int failure = readFully(fd_, piece_.get(), pieceSize_, got); failure != 0) {
+        error = readFailure(failure);
+        return false;
+    }
+    piece = {piece_.get(), got};
+    return true;
+}
+
+bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
+    if (!kept_.reserveMore(pieceSize_)) {
+        error = readFailure(ENOMEM);
+        return false;
+    }
+    std::size_t got = 0;
+    if (const int failure = readFully(fd_, kept_.freeSpace(), pieceSize_, got); failure != 0) {
+        error = readFailure(failure);
+        return false;
+    }
+    kept_.commit(got);
+    piece = kept_.view().substr(keptOffset_, got);
+    keptOffset_ += got;
+    return true;
+}
+
+bool PieceReader::again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error) {
+    const std::uint64_t offset = std::uint64_t{index} * pieceSize_;
+    if (!fileStart_) {
+        piece = kept_.view().substr(static_cast<std::size_t>(offset), size);
+        return true;
+    }
+#ifndef _WIN32
+    std::size_t got = 0;
+    if (const int failure = readFullyAt(fd_, *fileStart_ + offset, piece_.get(), size, got); failure != 0) {
+        error = readFailure(failure);
+        return false;
+    }
+    if (got != size) {
+        error = name_ + " changed while it was read";
+        return false;
+    }
+    piece = {piece_.get(), got};
+#else
+    (void)error;  // every input is kept there
+#endif
+    return true;
+}
+
+std::string PieceReader::readFailure(int error) const {
+    return withSystemReason("cannot read " + name_, error);
+}
+
+// ---- ResultSink -----------------------------------------------------------
+
+namespace {
+
+namespace files = orvelin::platform::files;
+
+// The file layer reports no errno of its own; the one it leaves behind is
+// shown only when there is one.
+std::string describeWriteFailure(files::WriteStatus status, const std::string& path, int error) {
+    const std::string what =
+        (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
+    return error != 0 ? withSystemReason(what, error) : what;
+}
+
+// Runs one step of the file writer, with errno cleared first so that a stale
+// value is not blamed.
+template <typename Step>
+bool fileStep(Step step, const std::string& path, std::string& error) {
+    errno = 0;
+    const files::WriteStatus status = step();
+    if (status == files::WriteStatus::Ok) return true;
+    error = describeWriteFailure(status, path, errno);
+    return false;
+}
+
+}  // namespace
+
+bool ResultSink::open(const std::optional<std::string>& path, std::string& error) {
+    path_ = path;
+    if (!path_) widenPipe(STDOUT_FILENO);
+    return !path_ || fileStep([&] { return file_.open(*path_); }, *path_, error);
+}
+
+bool ResultSink::write(std::string_view bytes, std::string& error) {
+    if (path_) return fileStep([&] { return file_.write(bytes); }, *path_, error);
+    if (const int failure = writeAll(STDOUT_FILENO, bytes); failure != 0) {
+        error = withSystemReason("cannot write standard output", failure);
+        return false;
+    }
+    return true;
+}
+
+bool ResultSink::finish(std::string& error) {
+    return !path_ || fileStep([&] { return file_.commit(); }, *path_, error);
+}
+
+bool writeResult(const std::optional<std::string>& path, std::string_view bytes, std::string& error) {
+    ResultSink sink;
+    return sink.open(path, error) && sink.write(bytes, error) && sink.finish(error);
+}
+
+}  // namespace orvelin::cli

@@ -1,0 +1,180 @@
+#pragma once
+// The companion's input and output: whole reads and writes on descriptors
+// with the bytes unconverted, an input read in pieces that can be had again,
+// a result written whole or not at all, and the one form of its messages on
+// standard error ("orvelin-codec: what went wrong").
+
+#include "platform/files/atomic_file_writer.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvelin::cli {
+
+// Kept apart so that scripts can tell a text the codec refused from a
+// mistake in the call.
+enum ExitStatus : int {
+    kSuccess = 0,
+    kRejected = 1,  // the codec refused the text or the code
+    kFailure = 2,   // usage, session code or file error
+};
+
+// "what: <the system's text for errno value `error`>".
+std::string withSystemReason(const std::string& what, int error);
+
+// Prints the message and hands back `status`, so callers can return it.
+int report(int status, const std::string& message);
+
+// Calls `call` again for as long as it fails only because a signal arrived.
+template <typename Call>
+auto retryOnInterrupt(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (!(result < 0 && errno == EINTR)) return result;
+    }
+}
+
+// Windows would otherwise turn CR LF into LF on the way in and back on the
+// way out; the codec must see and give the bytes as they are.
+void useBinaryStandardStreams();
+
+// Opens a file for reading as raw bytes, not inherited by child processes.
+// Returns the descriptor, or -1 with errno set.
+int openForReading(const std::string& path);
+
+// The reads and writes below return 0 or the errno value of the failure.
+
+// Reads until `size` bytes are in or the input ends, going on after short
+// reads (a pipe gives what it holds); `got` says how many came.
+int readFully(int fd, char* into, std::size_t size, std::size_t& got);
+
+#ifndef _WIN32
+// The same from a given offset of a regular file, leaving its position as it
+// was.
+int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std::size_t& got);
+#endif
+
+// Writes every byte, going on after partial writes and interruptions.
+int writeAll(int fd, std::string_view bytes);
+
+// Whether both descriptors lead to the same regular file.
+bool sameRegularFile(int a, int b);
+
+// Large buffers are first touched page by page; on Linux, asking for huge
+// pages turns hundreds of thousands of page faults into a few hundred. A hint
+// only: does nothing where huge pages are unknown or refused.
+void preferHugePages(const void* data, std::size_t size);
+
+// A growable block of raw bytes. Unlike std::string it neither zero-fills
+// what it reserves nor copies on growth where realloc can remap, which keeps
+// reading a large input linear and cheap.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    ~ByteBuffer();
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    // Makes room for at least `extra` more bytes after the used ones; false
+    // when memory runs out.
+    bool reserveMore(std::size_t extra);
+
+    char* freeSpace() { return data_ + size_; }
+    std::size_t freeSize() const { return capacity_ - size_; }
+    void commit(std::size_t count) { size_ += count; }
+
+    std::string_view view() const { return {data_, size_}; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The text to code: a named file, or standard input.
+class InputSource {
+public:
+    InputSource() = default;
+    ~InputSource();
+    InputSource(const InputSource&) = delete;
+    InputSource& operator=(const InputSource&) = delete;
+
+    // Opens the file (none: standard input).
+    bool open(const std::optional<std::string>& path, std::string& error);
+
+    // Reads every byte, unconverted. A regular file's size is asked first so
+    // that it is read into one block of the right size with few large reads.
+    bool readAll(ByteBuffer& bytes, std::string& error);
+
+    // For reading in pieces instead.
+    int descriptor() const { return fd_; }
+    // Describes the input in messages ("'notes.txt'", "standard input").
+    const std::string& name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;
+    std::string name_;
+};
+
+// An input read in pieces of one size (the last may be shorter), any of
+// which can be had again later: a regular file is read again where the piece
+// lay, so memory stays one piece; anything else (a pipe, a terminal) cannot
+// be, so what it gave is kept.
+class PieceReader {
+public:
+    PieceReader(int fd, std::string name, std::size_t pieceSize);
+
+    // The next piece; an empty one at the end of the input (and after a
+    // shorter one). It stays valid until the next call.
+    bool next(std::string_view& piece, std::string& error);
+
+    // Piece number `index` again, as next() gave it; `size` is the size it
+    // had then. A regular file changed in the meantime is reported.
+    bool again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error);
+
+    const std::string& name() const { return name_; }
+
+private:
+    bool nextFromFile(std::string_view& piece, std::string& error);
+    bool nextKept(std::string_view& piece, std::string& error);
+    std::string readFailure(int error) const;
+
+    int fd_;
+    std::string name_;
+    std::size_t pieceSize_;
+    std::optional<std::uint64_t> fileStart_;  // a regular file's, read again there
+    std::unique_ptr<char[]> piece_;  // a regular file's current piece
+    ByteBuffer kept_;                // everything else's whole input
+    std::size_t keptOffset_ = 0;     // where the next kept piece starts
+    bool ended_ = false;
+};
+
+// Where the result goes: standard output, or a file replaced whole, which
+// keeps its old contents until the whole result is in. Each call returns
+// false with a message in `error` on failure.
+class ResultSink {
+public:
+    // Standard output when there is no path. A file is checked and its
+    // temporary sibling created here, before anything is coded.
+    bool open(const std::optional<std::string>& path, std::string& error);
+    bool write(std::string_view bytes, std::string& error);
+    // Puts a file's new contents in place; dropping the sink before this
+    // leaves the old file as it was.
+    bool finish(std::string& error);
+
+private:
+    std::optional<std::string> path_;
+    platform::files::AtomicFileWriter file_;
+};
+
+// The whole result at once.
+bool writeResult(const std::optional<std::string>& path, std::string_view bytes, std::string& error);
+
+}  // namespace orvelin::cli
