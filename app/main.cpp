@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -72,6 +73,9 @@ void runForms() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);  // past the file size limit a save fails with an error instead of killing us
+#endif
     // Checked first: without a display nothing below could run, and the
     // toolkit would abort rather than say so.
     if (!orvelin::app::displayAvailable(argc, argv)) {

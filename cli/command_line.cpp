@@ -113,6 +113,9 @@ bool parseCommandLine(int argc, const char* const* argv, Request& request, std::
         error = "no command given (expected encode or decode)";
         return false;
     }
+    // "-" is standard output, as it is standard input; a file of that name
+    // is "./-".
+    if (request.outputPath == "-") request.outputPath.reset();
     return true;
 }
 
@@ -122,20 +125,31 @@ const char* helpText() {
 Encodes or decodes FILE (standard input when FILE is absent or "-") with a
 session code, byte for byte as Orvelin's window does, and writes the result to
 standard output, or with -o OUT (--output OUT) to OUT, which is replaced whole
-and never left half-written.
+and never left half-written ("-o -" is standard output). Ended by SIGINT,
+SIGTERM or SIGHUP, it removes its temporary file first and OUT stays as it was.
 
 Every byte is coded as given, zero bytes and bare line feeds included. The
 window's editor differs: it holds a text only up to its first zero byte, and
 opening a file there turns each lone CR or LF into CR LF.
 
+Decoding, though, ignores bytes 0..32 (line breaks, spaces, tabs) at the end
+of its input: an encoded text never holds them, but an editor or "echo >>"
+may have added them.
+
 The session code (6 to 10 characters, UTF-8, all of them in Windows-1251) is
 never taken from the command line. The first of these that is there is used:
-  --code-file PATH   the first line of PATH, without its "\n" or "\r\n"
+  --code-file PATH   the first line of PATH (a regular file), up to its line
+                     break: LF, CR LF or a lone CR
   ORVELIN_CODE       the environment variable (even when set but empty)
   the terminal       asked for without echo (/dev/tty, or the console)
 
+A code that holds a control character (below 32, or DEL) is refused.
+
 Exit status: 0 done; 1 the codec refused the text or the code (its message is
-printed and nothing is written); 2 a usage, session code or file error.
+printed and nothing is written); 2 a usage, session code or file error (a
+code file that is not a regular file, a code with a control character, an
+input file changed while it was encoded, a write error such as a full disk or
+the file size limit).
 )";
 }
 

@@ -19,6 +19,21 @@
 namespace orvelin::cli {
 namespace {
 
+// What the companion says when the codec refuses the text or the code: the
+// window's wording, in UTF-8.
+std::string rejectionMessage(codec::Outcome rejection) {
+    switch (rejection) {
+    case codec::Outcome::EmptyText:
+        return "Нет данных, которые нужно кодировать";
+    case codec::Outcome::BadCodeLength:
+        return "Пароль должен быть по длине не меньше 6 и не больше 10";
+    case codec::Outcome::NotEncoded:
+    case codec::Outcome::Ok:  // not a rejection; answered rather than left undefined
+        break;
+    }
+    return "Текст не является закодированным либо код испорчен.\nДекодирование не возможно!";
+}
+
 // ---- encoding in pieces ---------------------------------------------------
 
 const unsigned char* bytesOf(std::string_view piece) {
@@ -116,7 +131,7 @@ int encodeStreaming(PieceReader& input, std::string_view code, const std::option
     // An empty input is refused as the codec refuses it: its first piece is
     // empty.
     if (const codec::Outcome outcome = codec::checkInput(firstPiece, code); outcome != codec::Outcome::Ok)
-        return report(kRejected, codec::rejectionFor(outcome).text);
+        return report(kRejected, rejectionMessage(outcome));
     ResultSink sink;
     if (!sink.open(outputPath, error)) return report(kFailure, error);
     try {
@@ -156,9 +171,18 @@ codec::Outcome applyCodec(Direction direction, std::string_view text, std::strin
                                           : codec::decode(text, code, result);
 }
 
+// A correct encoding never holds a byte of 0..32, so any at its end came from
+// elsewhere (an editor's final line break, "echo >>") and is left out.
+std::string_view withoutTrailingBlanks(std::string_view encoded) {
+    std::size_t end = encoded.size();
+    while (end > 0 && static_cast<unsigned char>(encoded[end - 1]) <= 32) --end;
+    return encoded.substr(0, end);
+}
+
 // Codes the text and hands the result on; a refused text leaves the output
 // as it was: nothing is written.
 int codeAndWrite(const Request& request, std::string_view text, std::string_view code) {
+    if (request.direction == Direction::Decode) text = withoutTrailingBlanks(text);
     std::string result;
     codec::Outcome outcome = codec::Outcome::Ok;
     try {
@@ -166,7 +190,7 @@ int codeAndWrite(const Request& request, std::string_view text, std::string_view
     } catch (const std::bad_alloc&) {
         return report(kFailure, "not enough memory to code " + std::to_string(text.size()) + " bytes");
     }
-    if (outcome != codec::Outcome::Ok) return report(kRejected, codec::rejectionFor(outcome).text);
+    if (outcome != codec::Outcome::Ok) return report(kRejected, rejectionMessage(outcome));
     std::string error;
     if (!writeResult(request.outputPath, result, error)) return report(kFailure, error);
     return kSuccess;

@@ -3,8 +3,10 @@
 #include "cli/streams.h"
 #include "platform/codepage/cp1251.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -16,43 +18,58 @@ namespace {
 // mistaken path to a device or a huge file cannot hang the companion.
 constexpr std::size_t kCodeFileReadLimit = 64 * 1024;
 
-// Reads the file up to its first line break or the read limit; 0 or errno.
-int readCodeFileHead(const std::string& path, std::string& head) {
-    const int fd = openForReading(path);
-    if (fd < 0) return errno;
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// A code file must be a regular file: a FIFO would hold the open until some
+// writer came, and a device could give anything. It is opened without
+// waiting and looked at before the first read. Returns the descriptor, or -1
+// with the reason in `error`.
+int openCodeFile(const std::string& path, std::string& error) {
+    const int fd = openForReading(path, OpenMode::WithoutWaiting);
+    if (fd < 0) {
+        error = withSystemReason("cannot read the code file '" + path + "'", errno);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = "the code file '" + path + "' is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the file up to its first line break or the read limit.
+bool readCodeFileHead(const std::string& path, std::string& head, std::string& error) {
+    const int fd = openCodeFile(path, error);
+    if (fd < 0) return false;
     char chunk[4096];
     int failure = 0;
-    while (head.size() < kCodeFileReadLimit && head.find('\n') == std::string::npos) {
+    while (head.size() < kCodeFileReadLimit && !hasLineBreak(head)) {
         const auto got = retryOnInterrupt([&] { return read(fd, chunk, sizeof chunk); });
         if (got < 0) failure = errno;
         if (got <= 0) break;
         head.append(chunk, static_cast<std::size_t>(got));
     }
     close(fd);
-    return failure;
+    if (failure != 0) error = withSystemReason("cannot read the code file '" + path + "'", failure);
+    return failure == 0;
 }
 
-// The first line of a code file without its line break ("\n" or "\r\n"),
-// and without the byte order mark some editors put before UTF-8 text.
+// The first line of a code file without its line break (LF, CR LF or a lone
+// CR), and without the byte order mark some editors put before UTF-8 text.
 std::string codeLine(std::string_view contents) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (contents.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         contents.remove_prefix(kByteOrderMark.size());
     }
-    std::string_view line = contents.substr(0, contents.find('\n'));
-    if (line.size() < contents.size() && !line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    return std::string(line);
+    return std::string(contents.substr(0, contents.find_first_of("\r\n")));
 }
 
 bool codeFromFile(const std::string& path, std::string& utf8, std::string& error) {
     std::string head;
-    if (const int failure = readCodeFileHead(path, head); failure != 0) {
-        error = withSystemReason("cannot read the code file '" + path + "'", failure);
-        return false;
-    }
-    if (head.find('\n') == std::string::npos && head.size() >= kCodeFileReadLimit) {
+    if (!readCodeFileHead(path, head, error)) return false;
+    if (!hasLineBreak(head) && head.size() >= kCodeFileReadLimit) {
         error = "the first line of the code file '" + path + "' is too long to be a session code";
         return false;
     }
@@ -85,6 +102,15 @@ bool codeAsUtf8(const std::optional<std::string>& codeFilePath, std::string& utf
     return codeFromTerminal(utf8, error);
 }
 
+// The window's code field cannot hold a control character, and a code that
+// holds one is most likely a line break or tab taken in by mistake.
+bool holdsControlCharacter(std::string_view code) {
+    return std::any_of(code.begin(), code.end(), [](char c) {
+        const auto value = static_cast<unsigned char>(c);
+        return value < 32 || value == 127;
+    });
+}
+
 }  // namespace
 
 bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
@@ -93,6 +119,11 @@ bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::stri
     if (!codeAsUtf8(codeFilePath, utf8, error)) return false;
     if (!cp1251::fromUtf8(utf8, code)) {
         error = "the session code is not valid UTF-8 or holds a character that Windows-1251 lacks";
+        return false;
+    }
+    if (holdsControlCharacter(code)) {
+        error = "the session code holds a control character (a tab, a line break, a zero byte or another "
+                "below 32, or DEL), which no code typed in the window can hold";
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -47,11 +48,13 @@ void useBinaryStandardStreams() {
 #endif
 }
 
-int openForReading(const std::string& path) {
+int openForReading(const std::string& path, OpenMode mode) {
 #ifdef _WIN32
+    (void)mode;  // no FIFOs to wait on there
     return open(path.c_str(), O_RDONLY | O_BINARY);
 #else
-    return retryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (mode == OpenMode::WithoutWaiting ? O_NONBLOCK : 0);
+    return retryOnInterrupt([&] { return open(path.c_str(), flags); });
 #endif
 }
 
@@ -223,6 +226,36 @@ std::optional<std::uint64_t> startInRegularFile(int fd) {
 #endif
 }
 
+// Sums over 32-bit words in four lanes, each with a running sum of its sums
+// (as Fletcher's checksum does): one changed byte always changes the result,
+// and so do bytes moved within the piece. The loop vectorizes, so a piece
+// costs a few microseconds. It guards against a file changed meanwhile, not
+// against a file made to collide on purpose.
+std::uint64_t checksumOf(std::string_view bytes) {
+    constexpr std::size_t kLanes = 4;
+    std::uint64_t sums[kLanes] = {};
+    std::uint64_t sumsOfSums[kLanes] = {};
+    std::size_t at = 0;
+    for (; at + 4 * kLanes <= bytes.size(); at += 4 * kLanes) {
+        std::uint32_t words[kLanes];
+        std::memcpy(words, bytes.data() + at, sizeof words);
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            sums[lane] += words[lane];
+            sumsOfSums[lane] += sums[lane];
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        sums[0] += static_cast<unsigned char>(bytes[at]);
+        sumsOfSums[0] += sums[0];
+    }
+    std::uint64_t mixed = bytes.size();
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        mixed = (mixed ^ sums[lane]) * 0x9E3779B97F4A7C15ull;
+        mixed = (mixed ^ sumsOfSums[lane]) * 0xC2B2AE3D27D4EB4Full;
+    }
+    return mixed;
+}
+
 }  // namespace
 
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
@@ -249,6 +282,7 @@ bool PieceReader::nextFromFile(std::string_view& piece, std::string& error) {
         return false;
     }
     piece = {piece_.get(), got};
+    checksums_.push_back(checksumOf(piece));
     return true;
 }
 
@@ -280,11 +314,11 @@ bool PieceReader::again(std::size_t index, std::size_t size, std::string_view& p
         error = readFailure(failure);
         return false;
     }
-    if (got != size) {
+    piece = {piece_.get(), got};
+    if (got != size || checksumOf(piece) != checksums_[index]) {
         error = name_ + " changed while it was read";
         return false;
     }
-    piece = {piece_.get(), got};
 #else
     (void)error;  // every input is kept there
 #endif
@@ -295,41 +329,118 @@ std::string PieceReader::readFailure(int error) const {
     return withSystemReason("cannot read " + name_, error);
 }
 
-// ---- ResultSink -----------------------------------------------------------
-
 namespace {
 
 namespace files = orvelin::platform::files;
 
-// The file layer reports no errno of its own; the one it leaves behind is
-// shown only when there is one.
-std::string describeWriteFailure(files::WriteStatus status, const std::string& path, int error) {
-    const std::string what =
-        (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
-    return error != 0 ? withSystemReason(what, error) : what;
+// "cannot write 'out': No space left on device", naming the folder when the
+// folder is the cause, and saying so when the file holds part of the text.
+std::string describeWriteFailure(files::WriteStatus status, const files::WriteFailure& failure,
+                                 const std::string& path) {
+    std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
+    const std::string reason = files::describeWriteFailure(failure);
+    if (!reason.empty()) what += ": " + reason;
+    if (status == files::WriteStatus::PartlyWritten) what += " (it now holds part of the new text)";
+    return what;
 }
 
-// Runs one step of the file writer, with errno cleared first so that a stale
-// value is not blamed.
+// Runs one step of the file writer and describes its failure.
 template <typename Step>
-bool fileStep(Step step, const std::string& path, std::string& error) {
-    errno = 0;
+bool fileStep(Step step, const files::AtomicFileWriter& file, const std::string& path, std::string& error) {
     const files::WriteStatus status = step();
     if (status == files::WriteStatus::Ok) return true;
-    error = describeWriteFailure(status, path, errno);
+    error = describeWriteFailure(status, file.failure(), path);
     return false;
 }
 
 }  // namespace
 
+// ---- interruptions --------------------------------------------------------
+// SIGINT, SIGTERM and SIGHUP end the companion as usual, but first remove the
+// temporary file of a -o result, so that the target stays as it was.
+
+namespace {
+
+#ifndef _WIN32
+const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeTemporaryAndEnd(int signal) {
+    files::AtomicFileWriter::removeTemporaryFilesNow();
+    // SA_RESETHAND put back the default action: raised again, the signal
+    // ends the process as it would have without us.
+    raise(signal);
+}
+
+sigset_t interruptionSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kInterruptions) sigaddset(&set, signal);
+    return set;
+}
+
+// A signal the caller left ignored (nohup, a background job of a script)
+// stays ignored.
+void catchInterruptions() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    for (const int signal : kInterruptions) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndEnd;
+        action.sa_mask = interruptionSet();
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the signals back while the temporary file comes and goes and while
+// the result is put in place (which, for a file written in place, cannot be
+// undone half-way): one arriving then ends the run just after.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld() {
+        const sigset_t set = interruptionSet();
+        sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+#else
+// Ctrl+C ends a console program from another thread there; the temporary
+// file is left to the writer's own cleanup.
+void catchInterruptions() {}
+struct InterruptionsHeld {};
+#endif
+
+}  // namespace
+
+// ---- ResultSink -----------------------------------------------------------
+
+ResultSink::~ResultSink() {
+    const InterruptionsHeld held;
+    file_.reset();  // removes an uncommitted temporary file
+}
+
 bool ResultSink::open(const std::optional<std::string>& path, std::string& error) {
     path_ = path;
-    if (!path_) widenPipe(STDOUT_FILENO);
-    return !path_ || fileStep([&] { return file_.open(*path_); }, *path_, error);
+    if (!path_) {
+        widenPipe(STDOUT_FILENO);
+        return true;
+    }
+    catchInterruptions();
+    const InterruptionsHeld held;
+    file_.emplace();
+    return fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
 }
 
 bool ResultSink::write(std::string_view bytes, std::string& error) {
-    if (path_) return fileStep([&] { return file_.write(bytes); }, *path_, error);
+    if (path_) return fileStep([&] { return file_->write(bytes); }, *file_, *path_, error);
     if (const int failure = writeAll(STDOUT_FILENO, bytes); failure != 0) {
         error = withSystemReason("cannot write standard output", failure);
         return false;
@@ -338,7 +449,9 @@ bool ResultSink::write(std::string_view bytes, std::string& error) {
 }
 
 bool ResultSink::finish(std::string& error) {
-    return !path_ || fileStep([&] { return file_.commit(); }, *path_, error);
+    if (!path_) return true;
+    const InterruptionsHeld held;
+    return fileStep([&] { return file_->commit(); }, *file_, *path_, error);
 }
 
 bool writeResult(const std::optional<std::string>& path, std::string_view bytes, std::string& error) {

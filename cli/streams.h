@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvelin::cli {
 
@@ -43,9 +44,13 @@ auto retryOnInterrupt(Call call) {
 // way out; the codec must see and give the bytes as they are.
 void useBinaryStandardStreams();
 
+// Opening without waiting keeps a FIFO (which would wait for a writer) from
+// holding the companion up; reads from a regular file are the same either way.
+enum class OpenMode { Normal, WithoutWaiting };
+
 // Opens a file for reading as raw bytes, not inherited by child processes.
 // Returns the descriptor, or -1 with errno set.
-int openForReading(const std::string& path);
+int openForReading(const std::string& path, OpenMode mode = OpenMode::Normal);
 
 // The reads and writes below return 0 or the errno value of the failure.
 
@@ -136,7 +141,8 @@ public:
     bool next(std::string_view& piece, std::string& error);
 
     // Piece number `index` again, as next() gave it; `size` is the size it
-    // had then. A regular file changed in the meantime is reported.
+    // had then. A regular file whose piece is no longer the same bytes (its
+    // checksum differs) is reported as changed.
     bool again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error);
 
     const std::string& name() const { return name_; }
@@ -151,16 +157,23 @@ private:
     std::size_t pieceSize_;
     std::optional<std::uint64_t> fileStart_;  // a regular file's, read again there
     std::unique_ptr<char[]> piece_;  // a regular file's current piece
+    std::vector<std::uint64_t> checksums_;  // a regular file's, one per piece
     ByteBuffer kept_;                // everything else's whole input
     std::size_t keptOffset_ = 0;     // where the next kept piece starts
     bool ended_ = false;
 };
 
 // Where the result goes: standard output, or a file replaced whole, which
-// keeps its old contents until the whole result is in. Each call returns
-// false with a message in `error` on failure.
+// keeps its old contents until the whole result is in. SIGINT, SIGTERM or
+// SIGHUP meanwhile end the companion as usual, but remove the temporary file
+// first. Each call returns false with a message in `error` on failure.
 class ResultSink {
 public:
+    ResultSink() = default;
+    ~ResultSink();
+    ResultSink(const ResultSink&) = delete;
+    ResultSink& operator=(const ResultSink&) = delete;
+
     // Standard output when there is no path. A file is checked and its
     // temporary sibling created here, before anything is coded.
     bool open(const std::optional<std::string>& path, std::string& error);
@@ -171,7 +184,7 @@ public:
 
 private:
     std::optional<std::string> path_;
-    platform::files::AtomicFileWriter file_;
+    std::optional<platform::files::AtomicFileWriter> file_;
 };
 
 // The whole result at once.

@@ -4,22 +4,6 @@
 
 namespace orvelin::codec {
 
-Rejection rejectionFor(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::EmptyText:
-        return {"Нет данных, которые нужно кодировать", "Ошибка", Icon::Error};
-    case Outcome::BadCodeLength:
-        return {"Пароль должен быть по длине не меньше 6 и не больше 10", "Ошибка",
-                Icon::Error};
-    case Outcome::NotEncoded:
-    case Outcome::Ok:  // not a rejection; answered rather than left undefined
-        break;
-    }
-    return {"Текст не является закодированным либо код испорчен.\n"
-            "Декодирование не возможно!",
-            "Ошибка", Icon::Warning};
-}
-
 std::int32_t KeyDigest(std::string_view code) {
     const std::size_t length = code.size();
     if (length < kMinCodeLength || length > kMaxCodeLength) return 0;

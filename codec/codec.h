@@ -1,7 +1,7 @@
 #pragma once
 // The text codec: a text of 8-bit characters and a session code in, the
-// encoded text (or the plain text) out. No user interface here; callers that
-// show messages use text_codec.h.
+// encoded text (or the plain text) out. No user interface here: a refusal is
+// a result code, and whoever shows or prints messages words them.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +17,6 @@ enum class Outcome {
     BadCodeLength,  // the code is not 6..10 characters long
     NotEncoded,     // decode only: the check part does not match
 };
-
-enum class Icon { Error, Warning };
-
-// The box a rejection is reported with. Texts are UTF-8.
-struct Rejection {
-    const char* text;
-    const char* caption;
-    Icon icon;
-};
-
-// Only meaningful for rejections (outcome != Ok).
-Rejection rejectionFor(Outcome outcome);
 
 constexpr std::size_t kMinCodeLength = 6;
 constexpr std::size_t kMaxCodeLength = 10;

@@ -13,7 +13,7 @@ std::string runReporting(Operation operation, MessageOwner* owner,
     std::string result;
     const Outcome outcome = operation(text, code, result);
     if (outcome == Outcome::Ok) return result;
-    if (showMessages && owner != nullptr) owner->showCodecMessage(rejectionFor(outcome));
+    if (showMessages && owner != nullptr) owner->showCodecMessage(outcome);
     return text;
 }
 

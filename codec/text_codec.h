@@ -9,11 +9,11 @@
 namespace orvelin::codec {
 
 // Whatever owns the codec's message boxes: the main window in the program,
-// a recording fake in tests.
+// a recording fake in tests. It words the box for the rejection it is given.
 class MessageOwner {
 public:
     virtual ~MessageOwner() = default;
-    virtual void showCodecMessage(const Rejection& rejection) = 0;
+    virtual void showCodecMessage(Outcome rejection) = 0;
 };
 
 std::string EncodeText(MessageOwner* owner, const std::string& text,

@@ -2,11 +2,13 @@
 
 #include "Code1.h"
 #include "Code3.h"
+#include "CodecRejectionBox.h"
 #include "EightBitEdit.h"
 #include "FormLook.h"
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>
@@ -70,10 +72,6 @@ private:
     QWidget* window_;
     QPointer<QWidget> focus_;
 };
-
-prompts::Icon boxIconFor(orvelin::codec::Icon icon) {
-    return icon == orvelin::codec::Icon::Error ? prompts::Icon::Error : prompts::Icon::Warning;
-}
 
 }  // namespace
 
@@ -144,7 +142,7 @@ QToolButton* TUwens::addToolButton(const QString& hint, int imageIndex, void (TU
     button->setFocusPolicy(Qt::NoFocus);  // the editor keeps the focus
     button->setFixedSize(kToolButtonSize);
     ToolBar1->addWidget(button);
-    connect(button, &QToolButton::clicked, this, handler);
+    connect(button, &QToolButton::clicked, this, prompts::guarded(this, handler));
     return button;
 }
 
@@ -192,16 +190,16 @@ void TUwens::createStatusBar() {
 }
 
 void TUwens::connectHandlers() {
-    connect(N4, &QAction::triggered, this, &TUwens::N4Click);
-    connect(N5, &QAction::triggered, this, &TUwens::N5Click);
-    connect(N14, &QAction::triggered, this, &TUwens::N14Click);
-    connect(N11, &QAction::triggered, this, &TUwens::N11Click);
-    connect(N3, &QAction::triggered, this, &TUwens::N3Click);
-    connect(Past_Menu, &QAction::triggered, this, &TUwens::Past_MenuClick);
-    connect(N9, &QAction::triggered, this, &TUwens::N9Click);
-    connect(N10, &QAction::triggered, this, &TUwens::N10Click);
-    connect(N7, &QAction::triggered, this, &TUwens::N7Click);
-    connect(SMT, &QPlainTextEdit::textChanged, this, &TUwens::SMTChange);
+    connect(N4, &QAction::triggered, this, prompts::guarded(this, &TUwens::N4Click));
+    connect(N5, &QAction::triggered, this, prompts::guarded(this, &TUwens::N5Click));
+    connect(N14, &QAction::triggered, this, prompts::guarded(this, &TUwens::N14Click));
+    connect(N11, &QAction::triggered, this, prompts::guarded(this, &TUwens::N11Click));
+    connect(N3, &QAction::triggered, this, prompts::guarded(this, &TUwens::N3Click));
+    connect(Past_Menu, &QAction::triggered, this, prompts::guarded(this, &TUwens::Past_MenuClick));
+    connect(N9, &QAction::triggered, this, prompts::guarded(this, &TUwens::N9Click));
+    connect(N10, &QAction::triggered, this, prompts::guarded(this, &TUwens::N10Click));
+    connect(N7, &QAction::triggered, this, prompts::guarded(this, &TUwens::N7Click));
+    connect(SMT, &QPlainTextEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
 }
 
 // The frame keeps the designed size; maximised, the editor takes the space.
@@ -265,9 +263,8 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
     }
 }
 
-void TUwens::showCodecMessage(const orvelin::codec::Rejection& rejection) {
-    prompts::showMessage(QString::fromUtf8(rejection.text), QString::fromUtf8(rejection.caption),
-                         boxIconFor(rejection.icon), prompts::Buttons::Ok, this);
+void TUwens::showCodecMessage(orvelin::codec::Outcome rejection) {
+    orvelin::forms::showCodecRejection(rejection, this);
 }
 
 // --- Clipboard and the character count ---------------------------------------
@@ -315,7 +312,7 @@ void TUwens::N7Click() { FH->exec(); }
 void TUwens::N11Click() { close(); }
 
 void TUwens::closeEvent(QCloseEvent* event) {
-    FormClose();
+    prompts::runHandler([this] { FormClose(); });
     event->accept();
 }
 

@@ -93,7 +93,7 @@ public:
     void SaveTextAs();
 
     // codec::MessageOwner
-    void showCodecMessage(const orvelin::codec::Rejection& rejection) override;
+    void showCodecMessage(orvelin::codec::Outcome rejection) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // FormClose
@@ -114,7 +114,7 @@ private:
     void EncodeCommand();
     void DecodeCommand();
     void RunCodingCommand(const CodingCommand& command);
-    void LoadTextFile(const QString& path);
+    bool LoadTextFile(const QString& path);  // true: the whole file is shown
     void WriteTextFile(const QString& path);
 
     bool charCountFrozen_ = false;

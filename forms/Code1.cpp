@@ -5,6 +5,7 @@
 #include "FormLook.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 
@@ -99,8 +100,8 @@ void TTrivor::placeControls() {
 }
 
 void TTrivor::connectHandlers() {
-    connect(MaskEdit1, &QLineEdit::textChanged, this, &TTrivor::MaskEdit1Change);
-    connect(Button1, &QPushButton::clicked, this, &TTrivor::Button1Click);
+    connect(MaskEdit1, &QLineEdit::textChanged, this, orvelin::platform::guarded(this, &TTrivor::MaskEdit1Change));
+    connect(Button1, &QPushButton::clicked, this, orvelin::platform::guarded(this, &TTrivor::Button1Click));
     MaskEdit1->installEventFilter(this);
 }
 

@@ -2,7 +2,7 @@
 
 #include "forms/FormLook.h"
 #include "platform/ui/application.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 
@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <exception>
 #include <functional>
 #include <utility>
 
@@ -119,7 +118,7 @@ void TFH::BuildControls() {
     Label4 = makeLabel(this, "Label4", 16, 88);
     Label5 = makeLabel(this, "Label5", 16, 132);
 
-    auto* memo = new PressReportingMemo(this, [this] { Memo1MouseDown(); });
+    auto* memo = new PressReportingMemo(this, orvelin::platform::guarded(this, &TFH::Memo1MouseDown));
     Memo1 = memo;
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(16, 192, 369, 113);
@@ -140,15 +139,7 @@ void TFH::BuildControls() {
 
 // A failure while the texts are set is reported at once and start-up goes on
 // with the window as far as it got.
-void TFH::RunFormCreate() {
-    try {
-        FormCreate();
-    } catch (const std::exception& failure) {
-        orvelin::platform::showStandardErrorBoxFor(&failure);
-    } catch (...) {
-        orvelin::platform::showStandardErrorBoxFor(nullptr);
-    }
-}
+void TFH::RunFormCreate() { orvelin::platform::runHandler([this] { FormCreate(); }); }
 
 void TFH::FormCreate() {
     Label1->setText(QStringLiteral("Orvelin"));
@@ -159,9 +150,9 @@ void TFH::FormCreate() {
     fitSingleLine(Label3);
     Label4->setText(QStringLiteral("E-mail: orvelin@example.org"));
     fitSingleLine(Label4);
-    Label5->setText(QStringLiteral("Программа распространяется бесплатно.\n"
-                                   "Разрешается свободно использовать и\n"
-                                   "передавать её другим в неизменном виде."));
+    Label5->setText(QStringLiteral("Лицензия Orvelin Freeware: бесплатно для всех.\n"
+                                   "Разрешается свободно использовать программу\n"
+                                   "и передавать её другим целой и неизменной."));
     Label5->adjustSize();
 
     Memo1->clear();
@@ -198,7 +189,7 @@ void TFH::mouseDoubleClickEvent(QMouseEvent* event) {
     // what lies under the pointer rather than at who sent the event.
     if (childAt(event->position().toPoint()) == nullptr) {
         event->accept();
-        FormDblClick();
+        orvelin::platform::runHandler([this] { FormDblClick(); });
         return;
     }
     QDialog::mouseDoubleClickEvent(event);

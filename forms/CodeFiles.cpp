@@ -24,8 +24,33 @@ const QString& questionCaption() {
     return caption;
 }
 
-// Paths go to the system in its own file name encoding.
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// Paths go to the system in its own file name encoding; the file layer takes
+// UTF-8 on Windows, where it calls the wide functions.
+std::string nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// The system's error texts come in the locale's encoding (UTF-8 on Windows).
+QString fromSystemText(const std::string& text) {
+#ifdef Q_OS_WIN
+    return QString::fromStdString(text);
+#else
+    return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+#endif
+}
+
+// The second line of a refusal: the system's reason, and the folder when the
+// folder is what refused ("Folder /srv/share: Permission denied").
+QString reasonLine(const files::WriteFailure& failure) {
+    if (failure.reason.empty()) return QString();
+    const QString reason = fromSystemText(failure.reason);
+    if (failure.folder.empty()) return QStringLiteral("\n") + reason;
+    return QStringLiteral("\nFolder %1: %2").arg(QFile::decodeName(failure.folder.c_str()), reason);
+}
 
 void showError(QWidget* owner, const QString& text) {
     ui::showMessage(text, errorCaption(), ui::Icon::Error, ui::Buttons::Ok, owner);
@@ -43,9 +68,6 @@ void prepareTextFileDialog(ui::FileDialog& dialog) {
     dialog.DefaultExt = QStringLiteral("*.txt");
     if (dialog.FileName.isEmpty()) dialog.FileName = QStringLiteral("*.txt");
 }
-
-// The editor holds no zero byte: a text ends before the first one.
-std::string_view beforeFirstZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 // Every CR LF, lone CR and lone LF becomes CR LF, as the editor holds breaks.
 std::string withCrLfBreaks(std::string_view bytes) {
@@ -81,8 +103,13 @@ void TUwens::OpenTextFile() {
         showError(this, QStringLiteral("Нет доступа для четения."));
         return;
     }
-    CurrentFileName = path;
-    LoadTextFile(path);
+    // Only a file the editor now shows whole becomes the one Save writes to:
+    // a load that fails keeps the previous file, and a text cut at a zero
+    // byte has none, so Save asks where to write rather than cutting the file.
+    if (LoadTextFile(path))
+        CurrentFileName = path;
+    else
+        CurrentFileName.clear();
 }
 
 void TUwens::SaveToCurrentFile() {
@@ -99,12 +126,17 @@ void TUwens::SaveTextAs() {
     const QString path = SaveDialog1.FileName;
     if (files::exists(nativePath(path)) && !userAgrees(this, QStringLiteral("Файл уже существует заменить его?")))
         return;
+    // Set before the write, so that after a failure Save goes on trying the
+    // file the user chose (and agreed to replace) rather than writing over
+    // the previous one, which the user meant to leave as it is.
     CurrentFileName = path;
     WriteTextFile(path);
 }
 
-// Failures are thrown, so the application shows them in its standard error box.
-void TUwens::LoadTextFile(const QString& path) {
+// Failures are thrown; the handler's guard shows them in the standard error
+// box. True when the editor shows the whole file, false when the file held a
+// zero byte and the text ends before it.
+bool TUwens::LoadTextFile(const QString& path) {
     std::string bytes;
     switch (files::readRegularFile(nativePath(path), SMT->capacity(), bytes)) {
     case files::ReadStatus::Ok:
@@ -114,19 +146,25 @@ void TUwens::LoadTextFile(const QString& path) {
     case files::ReadStatus::TooLarge:
         throw ui::PlatformError(QStringLiteral("Text exceeds memo capacity"));
     }
-    const std::string text = withCrLfBreaks(beforeFirstZero(bytes));
+    const std::size_t zero = bytes.find('\0');
+    const std::string text = withCrLfBreaks(std::string_view(bytes).substr(0, zero));
     // An unchanged text keeps the editor's caret, scroll position and undo history.
-    if (text.size() == SMT->length8() && text == SMT->text8()) return;
-    SMT->setText8(text);  // SMTChange updates the count
+    if (text.size() != SMT->length8() || text != SMT->text8()) SMT->setText8(text);  // SMTChange updates the count
+    return zero == std::string::npos;
 }
 
 void TUwens::WriteTextFile(const QString& path) {
-    switch (files::replaceFileContents(nativePath(path), SMT->text8())) {
+    files::WriteFailure failure;
+    switch (files::replaceFileContents(nativePath(path), SMT->text8(), &failure)) {
     case files::WriteStatus::Ok:
         return;
     case files::WriteStatus::CannotCreate:
-        throw ui::PlatformError(QStringLiteral("Cannot create file %1").arg(path));
+        throw ui::PlatformError(QStringLiteral("Cannot create file %1").arg(path) + reasonLine(failure));
     case files::WriteStatus::WriteError:
+        // Nothing of the file was changed.
         throw ui::PlatformError(QStringLiteral("Stream write error"));
+    case files::WriteStatus::PartlyWritten:
+        throw ui::PlatformError(QStringLiteral("Stream write error\n%1 is left partly written: %2")
+                                    .arg(path, fromSystemText(failure.reason)));
     }
 }

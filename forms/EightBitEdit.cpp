@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QFont>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -511,4 +512,88 @@ void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
     if (!isReadOnly())
         insertEnteredText(committed);
     event->accept();
+}
+
+// Byte offsets: each block's characters are one byte each, a hard break two,
+// a soft break none. Walks the blocks, which is fine for the tests and the
+// benchmark that ask.
+std::size_t EightBitEdit::byteOffsetOf(int position) const
+{
+    std::size_t bytes = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        const int textLength = block.length() - 1;
+        if (position <= block.position() + textLength)
+            return bytes + static_cast<std::size_t>(std::max(0, position - block.position()));
+        bytes += static_cast<std::size_t>(textLength) + (followsSoftBreak(block.next()) ? 0 : 2);
+    }
+    return bytes;
+}
+
+int EightBitEdit::positionOfByteOffset(std::size_t offset) const
+{
+    std::size_t bytes = 0;
+    QTextBlock block = document()->firstBlock();
+    for (;;) {
+        const auto textLength = static_cast<std::size_t>(block.length() - 1);
+        const QTextBlock next = block.next();
+        if (offset <= bytes + textLength || !next.isValid())
+            return block.position() + static_cast<int>(std::min(offset - bytes, textLength));
+        const std::size_t breakBytes = followsSoftBreak(next) ? 0 : 2;
+        if (offset < bytes + textLength + breakBytes)
+            return block.position() + static_cast<int>(textLength);  // inside CR LF: its start
+        bytes += textLength + breakBytes;
+        block = next;
+    }
+}
+
+std::size_t EightBitEdit::caret8() const
+{
+    return byteOffsetOf(textCursor().position());
+}
+
+std::size_t EightBitEdit::anchor8() const
+{
+    return byteOffsetOf(textCursor().anchor());
+}
+
+void EightBitEdit::setSelection8(std::size_t anchor, std::size_t caret)
+{
+    QTextCursor selection(document());
+    selection.setPosition(positionOfByteOffset(anchor));
+    selection.setPosition(positionOfByteOffset(caret), QTextCursor::KeepAnchor);
+    setTextCursor(selection);
+}
+
+std::string EightBitEdit::selectedText8() const
+{
+    const QTextCursor selection = textCursor();
+    return bytesFromDocumentText(selection.selectedText(), document()->findBlock(selection.selectionStart()));
+}
+
+QRect EightBitEdit::cursorRect8(std::size_t position) const
+{
+    QTextCursor at(document());
+    at.setPosition(positionOfByteOffset(position));
+    QRect rect = cursorRect(at);
+    if (viewport()->rect().contains(rect.center()))
+        return rect;
+    // Showing a caret is the one way the editor scrolls to a place; the
+    // user's caret comes back, the view stays.
+    auto* self = const_cast<EightBitEdit*>(this);
+    const QTextCursor caret = textCursor();
+    self->setTextCursor(at);
+    const int scrolled = verticalScrollBar()->value();
+    self->setTextCursor(caret);
+    verticalScrollBar()->setValue(scrolled);
+    return cursorRect(at);
+}
+
+bool EightBitEdit::isUndoAvailable() const
+{
+    return document()->isUndoAvailable();
+}
+
+bool EightBitEdit::isRedoAvailable() const
+{
+    return document()->isRedoAvailable();
 }

@@ -52,6 +52,20 @@ public:
     // Length of text8(), without building it.
     std::size_t length8() const;
 
+    // Caret and selection as byte offsets into text8(), for tests and the
+    // benchmark: they see the editor the way its bytes are, whatever way the
+    // text is held. anchor8() == caret8() when nothing is selected.
+    std::size_t caret8() const;
+    std::size_t anchor8() const;
+    // Offsets past the end are clamped; one inside a CR LF moves to its start.
+    void setSelection8(std::size_t anchor, std::size_t caret);
+    std::string selectedText8() const;
+    // The caret's rectangle at `position`, in viewport coordinates; scrolls
+    // it into view first when it is out of sight, leaving the caret as it is.
+    QRect cursorRect8(std::size_t position) const;
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -69,6 +83,8 @@ private:
     void stepOverSoftBreakBeforeDeleting(const QKeyEvent& event);
     void moveOnPastSoftBreak(int positionBefore, const QKeyEvent& event);
     bool isSoftBreakAt(int position) const;
+    std::size_t byteOffsetOf(int position) const;
+    int positionOfByteOffset(std::size_t offset) const;
 
     void noteContentsChange(int position, int charsRemoved, int charsAdded);
     std::size_t softBreakCount() const;

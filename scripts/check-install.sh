@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that Orvelin installs as a desktop program should: the install tree,
 # its desktop entry and AppStream data, the manual pages, and the .deb built
-# from it, installed, started and removed again.
+# from it, checked by lintian, installed, started and removed again.
 #
 # Use: scripts/check-install.sh [BUILD_DIR]   (default: build-pkg)
 # A build directory that is not configured yet is configured without tests.
@@ -48,13 +48,14 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1
 
 expected=(
   usr/bin/orvelin-codec
-  usr/share/man/man1/orvelin-codec.1
+  usr/share/man/man1/orvelin-codec.1.gz
   usr/share/doc/orvelin/copyright
+  usr/share/doc/orvelin/changelog.Debian.gz
 )
 if [ "$gui" = ON ]; then
   expected+=(
     usr/bin/orvelin
-    usr/share/man/man1/orvelin.1
+    usr/share/man/man1/orvelin.1.gz
     usr/share/applications/orvelin.desktop
     usr/share/metainfo/org.example.Orvelin.metainfo.xml
     usr/share/icons/hicolor/16x16/apps/orvelin.png
@@ -98,8 +99,8 @@ if [ "$gui" = ON ]; then
   step "ok: appstreamcli validate-tree --no-net finds the metainfo and its desktop entry"
 fi
 
-for page in "$dest"/usr/share/man/man1/*.1; do
-  groff -man -ww -z -Tutf8 "$page" >"$work/man.log" 2>&1 || true
+for page in "$dest"/usr/share/man/man1/*.1.gz; do
+  zcat "$page" | groff -man -ww -z -Tutf8 >"$work/man.log" 2>&1 || true
   [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "$(basename "$page") has troff warnings"; }
   step "ok: $(basename "$page") formats without warnings"
 done
@@ -113,6 +114,21 @@ deb="${debs[0]}"
 depends="$(dpkg-deb --field "$deb" Depends)"
 [ -n "$depends" ] || fail "$(basename "$deb") declares no dependencies"
 step "ok: cpack made $(basename "$deb") (Depends: $depends)"
+
+# The window's notice, the AppStream data and the copyright file name one licence.
+licence="$(sed -n 's/^License: //p' "$dest/usr/share/doc/orvelin/copyright")"
+[ "$(echo "$licence" | wc -l)" -eq 1 ] || fail "the copyright file names more than one licence: $licence"
+if [ "$gui" = ON ]; then
+  grep -q "<project_license>$licence</project_license>" \
+    "$dest/usr/share/metainfo/org.example.Orvelin.metainfo.xml" \
+    || fail "the AppStream data does not name the licence $licence"
+fi
+step "ok: one licence, $licence"
+
+# Debian's own package checker, with its warnings taken as failures.
+lintian --fail-on error,warning "$deb" \
+  >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian $(basename "$deb")"; }
+step "ok: lintian finds nothing to warn about in $(basename "$deb")"
 
 if [ "$(id -u)" -ne 0 ]; then
   step "skipped: installing the package needs root"

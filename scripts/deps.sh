@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core fonts-dejavu-extra
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64 googletest wine64
 )
 

@@ -7,6 +7,7 @@
 #include "forms/EightBitEdit.h"
 #include "platform/ui/application.h"
 #ifdef ORVELIN_BENCH_MAIN_WINDOW
+#include "goal_measures.h"
 #include "window_measures.h"
 #endif
 
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -174,6 +176,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropHeadlessPlatformNotices);
     orvelin::platform::Application application(argc, argv);
+
+#ifdef ORVELIN_BENCH_MAIN_WINDOW
+    if (argc > 1 && std::strcmp(argv[1], "--goals") == 0)
+        return runGoals(argc, argv);
+    if (argc > 3 && std::strcmp(argv[1], "--peak-child") == 0)
+        return runPeakChild(std::strtoull(argv[2], nullptr, 10), argv[3]);
+#endif
 
     // "--quick": only the editor as built on the large texts, for a fast
     // before-and-after look.

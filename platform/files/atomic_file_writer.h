@@ -1,11 +1,34 @@
 #pragma once
-// A file's new contents written piece by piece, for results too large to
-// hold whole, with the same promise as replaceFileContents(): until commit()
-// succeeds the old file stays exactly as it was, and a writer dropped before
-// that leaves nothing behind.
+// A file's new contents written piece by piece, for results too large to hold
+// whole. One rule for every save, like a careful editor's "backup copy when
+// needed":
+//
+// - Replace: the new bytes go to a temporary file beside the target, which
+//   takes the target's place only once every byte is on disk. Chosen only when
+//   that changes nothing else about the file: the folder lets us create the
+//   temporary file, the file has one link, the replacement can be given the
+//   file's owner, group and mode, and every extended attribute (ACLs included)
+//   can be carried over. Until commit() the old file is untouched; a failure or
+//   a writer dropped early leaves the old file as it was and nothing beside it.
+// - In place: otherwise the target itself is rewritten, as a plain write
+//   does, so owner, group, mode, links and attributes stay. The new size is
+//   reserved first, so a full disk or the file size limit fails before the
+//   first byte is written (WriteError, old file as it was); then every write is
+//   checked, the file is cut to the new length and synced. Only a failure after
+//   the first byte (an I/O error in the middle, or a copy-on-write file system
+//   running out of space although the reservation succeeded) leaves the file
+//   partly written: PartlyWritten says so. When the final size is not given to
+//   open(), the bytes are first held in an unnamed temporary file and the target
+//   is rewritten at commit(); a caller that ends on signals should hold them
+//   off while commit() runs, since the rewrite cannot be undone half-way.
+//
+// A new file is always created through a temporary file, so it appears whole
+// or not at all. Symbolic links are followed: the file they name gets the text.
 
-#include "platform/files/text_file.h"
+#include "platform/files/write_failure.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,15 +37,18 @@ namespace orvelin::platform::files {
 
 class AtomicFileWriter {
 public:
+    static constexpr std::uint64_t kSizeUnknown = std::numeric_limits<std::uint64_t>::max();
+
     AtomicFileWriter();
     ~AtomicFileWriter();  // removes the temporary file unless committed
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Checks that the target may be replaced and creates the temporary file
-    // beside it. Keeps the target's permissions and writes through a
-    // symbolic link.
-    WriteStatus open(const std::string& path);
+    // Checks that the target may be written, chooses between replacing it and
+    // writing it in place, and creates the temporary file or reserves the
+    // space. `finalSize`, when known, lets a write in place go straight to the
+    // target. Every call sets errno to the failure's error (POSIX).
+    WriteStatus open(const std::string& path, std::uint64_t finalSize = kSizeUnknown);
 
     // Appends to the new contents. After a failure every later call fails
     // too, so a caller may check only the last one.
@@ -31,10 +57,29 @@ public:
     // Puts the new contents on disk and in the target's place.
     WriteStatus commit();
 
+    // Why the last failed call failed.
+    const WriteFailure& failure() const { return failure_; }
+
+    // Whether the target is written in place rather than replaced.
+    bool writesInPlace() const;
+
+    // The temporary file beside the target while there is one (empty
+    // otherwise), for a caller that wants to name it.
+    std::string temporaryPath() const;
+
+    // Removes every temporary file of every writer still open. Only unlink()
+    // is called, so a signal handler may call this (SIGINT, SIGTERM, SIGHUP in
+    // the companion) before the process ends; the targets stay as they were.
+    static void removeTemporaryFilesNow() noexcept;
+
 private:
-    struct Temporary;
-    std::unique_ptr<Temporary> temporary_;
+    struct State;
+    WriteStatus fail(WriteStatus status, WriteFailure failure);
+    WriteStatus finished();
+
+    std::unique_ptr<State> state_;
     WriteStatus status_ = WriteStatus::CannotCreate;  // until open() succeeds
+    WriteFailure failure_;
 };
 
 }  // namespace orvelin::platform::files

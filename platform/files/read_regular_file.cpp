@@ -10,9 +10,11 @@
 
 #ifdef _WIN32
 #include "platform/files/unique_handle.h"
+#include "platform/files/wide_path.h"
 
 #include <windows.h>
 #else
+#include "platform/files/retry_on_eintr.h"
 #include "platform/files/unique_fd.h"
 
 #include <cerrno>
@@ -75,7 +77,7 @@ ReadStatus readWhole(ReadSome readSome, std::uint64_t reportedSize, std::size_t 
 
 ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out) {
     // Other readers are welcome; writers are refused while we read.
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueHandle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return ReadStatus::CannotOpen;
     LARGE_INTEGER size{};
@@ -92,7 +94,7 @@ ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::stri
 
 ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out) {
     // O_NONBLOCK: opening a FIFO with no writer, or a device, must not hang.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(retryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
     if (!fd.valid()) return ReadStatus::CannotOpen;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadStatus::CannotOpen;
@@ -100,10 +102,7 @@ ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::stri
     // already is no reason to fail or wait.
     (void)::flock(fd.get(), LOCK_SH | LOCK_NB);
     auto readSome = [&](char* buffer, std::size_t wanted) -> long long {
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, wanted);
-            if (n >= 0 || errno != EINTR) return n;
-        }
+        return retryOnEintr([&] { return ::read(fd.get(), buffer, wanted); });
     };
     return readWhole(readSome, static_cast<std::uint64_t>(st.st_size), limit, out);
 }

@@ -3,6 +3,8 @@
 #include "platform/files/text_file.h"
 
 #ifdef _WIN32
+#include "platform/files/wide_path.h"
+
 #include <io.h>
 #else
 #include <unistd.h>
@@ -17,7 +19,7 @@ constexpr int kExists = 0;
 constexpr int kRead = 4;
 constexpr int kWrite = 2;
 
-bool accessAllows(const std::string& path, int mode) { return _access(path.c_str(), mode) == 0; }
+bool accessAllows(const std::string& path, int mode) { return _waccess(wideFromUtf8(path).c_str(), mode) == 0; }
 #else
 constexpr int kExists = F_OK;
 constexpr int kRead = R_OK;

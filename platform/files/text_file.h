@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reading and writing for text files, and the access tests the
 // file commands make. No Qt: the companion and the Windows build use it too.
-// Paths are in the system's 8-bit file name encoding (UTF-8 on Linux).
+// Paths are in the system's 8-bit file name encoding on POSIX (UTF-8 on
+// Linux) and in UTF-8 on Windows, where the wide calls take them.
+
+#include "platform/files/write_failure.h"
 
 #include <cstddef>
 #include <string>
@@ -23,16 +26,11 @@ enum class ReadStatus {
 // Reads a regular file whole, never blocking on a FIFO or device.
 ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out);
 
-enum class WriteStatus {
-    Ok,
-    CannotCreate,  // the file (or its temporary sibling) cannot be created, or the target is not a regular file
-    WriteError,    // fewer bytes written than given, or flush/sync failed
-};
-
-// Replaces the file's contents with `bytes` so that a failure at any point
-// leaves the old file exactly as it was. Keeps the target's permissions and
-// writes through a symbolic link. AtomicFileWriter (atomic_file_writer.h)
-// does the same for contents given piece by piece.
-WriteStatus replaceFileContents(const std::string& path, std::string_view bytes);
+// Replaces the file's contents with `bytes` under the rule AtomicFileWriter
+// (atomic_file_writer.h) describes: through a temporary file beside it when
+// that changes nothing else about the file, else in place with the new size
+// reserved first. Writes through a symbolic link. `failure`, when given, says
+// why a save failed.
+WriteStatus replaceFileContents(const std::string& path, std::string_view bytes, WriteFailure* failure = nullptr);
 
 }  // namespace orvelin::platform::files

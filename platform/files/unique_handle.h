@@ -10,6 +10,15 @@ class UniqueHandle {
 public:
     explicit UniqueHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
     ~UniqueHandle() { close(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            close();
+            h_ = other.h_;
+            other.h_ = INVALID_HANDLE_VALUE;
+        }
+        return *this;
+    }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
 

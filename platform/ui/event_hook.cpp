@@ -1,5 +1,7 @@
 #include "event_hook.h"
 
+#include "guarded_handler.h"
+
 #include <QObject>
 #include <utility>
 
@@ -20,9 +22,9 @@ protected:
             target_->removeEventFilter(this);
             deleteLater();
         }
-        // A throwing action leaves through the application's notify(), which
-        // shows the standard error box.
-        action_();
+        // A failure stops here, in the standard error box, rather than
+        // unwinding through the toolkit's event dispatch.
+        runHandler(action_);
         return false;
     }
 

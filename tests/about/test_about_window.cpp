@@ -143,6 +143,8 @@ void AboutWindowTest::formCreateSetsTheTexts() {
     const QStringList notice = about.Label5->text().split(QLatin1Char('\n'));
     QCOMPARE(notice.size(), 3);
     for (const QString& line : notice) QVERIFY(!line.trimmed().isEmpty());
+    // The licence the package's copyright file and AppStream data name.
+    QVERIFY(notice.first().contains(QStringLiteral("Orvelin Freeware")));
     QCOMPARE(about.Memo1->toPlainText(), kDescription.join(QLatin1Char('\n')));
     QCOMPARE(about.Memo1->blockCount(), 3);
 }

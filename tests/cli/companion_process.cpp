@@ -1,10 +1,13 @@
 #include "companion_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -22,9 +26,7 @@ namespace {
 
 std::string gCompanionPath;
 
-void check(int result, const char* what) {
-    if (result != 0) throw std::system_error(result, std::generic_category(), what);
-}
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // The test's own environment less any ORVELIN_CODE, plus the one asked for.
 std::vector<std::string> childEnvironment(const std::optional<std::string>& code) {
@@ -49,7 +51,7 @@ void writeAllTo(int fd, const std::string& bytes) {
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0 && errno == EPIPE) return;  // the child stopped reading; its status tells why
-        if (put < 0) throw std::system_error(errno, std::generic_category(), "write to the child");
+        if (put < 0) fail("write to the child");
         done += static_cast<std::size_t>(put);
     }
 }
@@ -57,18 +59,62 @@ void writeAllTo(int fd, const std::string& bytes) {
 int waitFor(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+        if (errno != EINTR) fail("waitpid");
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return shellStatus(status);
+}
+
+// Everything the child needs, made before fork(): after it, the child may
+// only make async-signal-safe calls.
+struct ChildPlan {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::vector<char*> argvPointers;
+    std::vector<char*> envPointers;
+    std::string inPath;
+    std::string outPath;
+    std::string errPath;
+    int pipeIn = -1;
+    std::optional<rlimit> fileSizeLimit;
+    std::vector<int> ignoredSignals;
+    bool traced = false;
+};
+
+void redirect(int fd, const char* path, int flags) {
+    const int opened = open(path, flags, 0600);
+    if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+    close(opened);
+}
+
+[[noreturn]] void becomeCompanion(const ChildPlan& plan) {
+    setsid();
+    // The tests ignore SIGPIPE for their own writes; the child gets it back,
+    // and SIGXFSZ too, whatever the test's caller left it at.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    for (const int ignored : plan.ignoredSignals) signal(ignored, SIG_IGN);
+    if (plan.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &*plan.fileSizeLimit) != 0) _exit(126);
+    if (plan.pipeIn >= 0) {
+        if (dup2(plan.pipeIn, STDIN_FILENO) < 0) _exit(126);
+    } else {
+        redirect(STDIN_FILENO, plan.inPath.c_str(), O_RDONLY);
+    }
+    redirect(STDOUT_FILENO, plan.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(STDERR_FILENO, plan.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (plan.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    execve(plan.argv[0].c_str(), plan.argvPointers.data(), plan.envPointers.data());
+    _exit(127);
 }
 
 }  // namespace
 
+int shellStatus(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvelin-cli-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
+    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
     path_ = pattern;
 }
 
@@ -83,6 +129,15 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
     return file;
 }
 
+std::vector<std::string> ScratchDir::names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
@@ -92,57 +147,76 @@ std::string readFile(const std::string& path) {
 void setCompanionPath(std::string path) { gCompanionPath = std::move(path); }
 const std::string& companionPath() { return gCompanionPath; }
 
-Outcome runCompanion(const Invocation& invocation) {
-    const ScratchDir streams;
-    const std::string inPath = streams.write("stdin", invocation.input);
-    const std::string outPath = streams.path("stdout");
-    const std::string errPath = streams.path("stderr");
-
-    int pipeEnds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    check(posix_spawn_file_actions_init(&actions), "file actions");
-    if (invocation.inputThroughPipe) {
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-        check(posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO), "dup2");
-    } else {
-        check(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0), "stdin");
+RunningCompanion::RunningCompanion(const Invocation& invocation) {
+    ChildPlan plan;
+    plan.argv.push_back(companionPath());
+    plan.argv.insert(plan.argv.end(), invocation.args.begin(), invocation.args.end());
+    plan.env = childEnvironment(invocation.codeInEnv);
+    plan.argvPointers = pointersTo(plan.argv);
+    plan.envPointers = pointersTo(plan.env);
+    plan.inPath = streams_.write("stdin", invocation.input);
+    plan.outPath = streams_.path("stdout");
+    plan.errPath = streams_.path("stderr");
+    plan.traced = invocation.traced;
+    plan.ignoredSignals = invocation.ignoredSignals;
+    if (invocation.fileSizeLimit) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0) fail("getrlimit");
+        limit.rlim_cur = static_cast<rlim_t>(*invocation.fileSizeLimit);
+        plan.fileSizeLimit = limit;
     }
-    check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0600), "stdout");
-    check(posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0600), "stderr");
-    posix_spawnattr_t attributes;
-    check(posix_spawnattr_init(&attributes), "attributes");
-    // The tests ignore SIGPIPE for their own writes; the child gets it back.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    check(posix_spawnattr_setsigdefault(&attributes, &defaults), "signal defaults");
-    check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF), "flags");
-
-    std::vector<std::string> argv{companionPath()};
-    argv.insert(argv.end(), invocation.args.begin(), invocation.args.end());
-    std::vector<std::string> env = childEnvironment(invocation.codeInEnv);
-    std::vector<char*> argvPointers = pointersTo(argv);
-    std::vector<char*> envPointers = pointersTo(env);
-
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, companionPath().c_str(), &actions, &attributes,
-                                    argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    check(spawned, "posix_spawn");
-
+    int pipeEnds[2] = {-1, -1};
+    if (invocation.inputThroughPipe) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) fail("pipe");
+        plan.pipeIn = pipeEnds[0];
+    }
+    child_ = fork();
+    if (child_ < 0) fail("fork");
+    if (child_ == 0) becomeCompanion(plan);
     if (invocation.inputThroughPipe) {
         close(pipeEnds[0]);
-        writeAllTo(pipeEnds[1], invocation.input);
-        close(pipeEnds[1]);
+        inputPipe_ = pipeEnds[1];
+    }
+}
+
+RunningCompanion::~RunningCompanion() {
+    if (inputPipe_ >= 0) close(inputPipe_);
+    if (child_ > 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+}
+
+bool RunningCompanion::exitsWithin(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child_)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void RunningCompanion::feed(const std::string& bytes) { writeAllTo(inputPipe_, bytes); }
+
+Outcome RunningCompanion::finish() {
+    if (inputPipe_ >= 0) {
+        close(inputPipe_);
+        inputPipe_ = -1;
     }
     Outcome outcome;
-    outcome.status = waitFor(child);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
+    outcome.status = waitFor(child_);
+    child_ = -1;
+    outcome.out = readFile(streams_.path("stdout"));
+    outcome.err = readFile(streams_.path("stderr"));
     return outcome;
+}
+
+Outcome runCompanion(const Invocation& invocation) {
+    RunningCompanion companion(invocation);
+    if (invocation.inputThroughPipe) companion.feed(invocation.input);
+    return companion.finish();
 }
 
 }  // namespace orvelin::testing

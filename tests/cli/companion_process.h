@@ -3,6 +3,9 @@
 // and captures what it leaves behind. The child gets a session of its own, so
 // it has no controlling terminal and can never stop to ask for a code.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@ public:
 
     std::string path(const std::string& name) const { return path_ + "/" + name; }
     std::string write(const std::string& name, const std::string& bytes) const;
+    // The names of the entries in it, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::string path_;
@@ -31,6 +36,12 @@ struct Invocation {
     std::optional<std::string> codeInEnv;   // ORVELIN_CODE; unset when empty
     std::string input;                      // standard input
     bool inputThroughPipe = false;          // else a regular file
+    // RLIMIT_FSIZE set in the child, with SIGXFSZ at its default there.
+    std::optional<unsigned long long> fileSizeLimit;
+    // Signals the child starts with ignored, as nohup leaves SIGHUP.
+    std::vector<int> ignoredSignals;
+    // The child asks to be traced (PTRACE_TRACEME) and stops at its exec.
+    bool traced = false;
 };
 
 struct Outcome {
@@ -43,6 +54,31 @@ struct Outcome {
 void setCompanionPath(std::string path);
 const std::string& companionPath();
 
+// A companion started and not yet waited for. Its standard input, when a
+// pipe, takes what feed() gives; its standard output and error go to files.
+class RunningCompanion {
+public:
+    explicit RunningCompanion(const Invocation& invocation);
+    ~RunningCompanion();  // a child still running is killed
+    RunningCompanion(const RunningCompanion&) = delete;
+    RunningCompanion& operator=(const RunningCompanion&) = delete;
+
+    pid_t pid() const { return child_; }
+    // Whether the child has ended by then (it is left to finish() to reap).
+    bool exitsWithin(std::chrono::milliseconds limit) const;
+    void feed(const std::string& bytes);
+    // Ends the input, waits for the child and collects what it wrote.
+    Outcome finish();
+
+private:
+    ScratchDir streams_;
+    int inputPipe_ = -1;
+    pid_t child_ = -1;
+};
+
 Outcome runCompanion(const Invocation& invocation);
+
+// The exit status of a waitpid() status as a shell gives it.
+int shellStatus(int waitStatus);
 
 }  // namespace orvelin::testing

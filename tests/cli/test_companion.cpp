@@ -203,3 +203,16 @@ TEST_F(Companion, HelpStatesWhereTheCodeComesFrom) {
         EXPECT_NE(run.out.find("zero bytes"), std::string::npos);
     }
 }
+
+TEST_F(Companion, DashAsOutputIsStandardOutput) {
+    const std::string text = "to standard output\r\n";
+    const std::string plain = dir.write("plain.txt", text);
+    for (const auto& output : {std::vector<std::string>{"-o", "-"}, std::vector<std::string>{"--output=-"}}) {
+        std::vector<std::string> args{"encode", plain};
+        args.insert(args.end(), output.begin(), output.end());
+        const Outcome run = runCompanion({args, kCode, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, encodedByCodec(text, kCode));
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plain.txt"}) << "a file named '-' was written";
+}

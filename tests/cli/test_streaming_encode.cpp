@@ -7,7 +7,13 @@
 #include "codec/codec.h"
 #include "companion_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -106,3 +112,68 @@ TEST(StreamingEncode, AppendingToTheInputFileEncodesTheInputAsItWas) {
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(readFile(file) == text + encodedByCodec(text));
 }
+
+#if defined(__x86_64__)
+namespace {
+
+// Runs the traced companion until it has read `size` bytes from `path`, one
+// system call at a time, and leaves it stopped right after that read.
+bool runUntilRead(pid_t child, const std::string& path, std::size_t size) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // at its exec
+    if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
+    std::size_t read = 0;
+    for (bool atExit = false;; atExit = !atExit) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) return false;
+        if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) return false;  // only system calls stop it here
+        user_regs_struct registers{};
+        if (!atExit || ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) continue;
+        if (registers.orig_rax != SYS_read || static_cast<long>(registers.rax) <= 0) continue;
+        char link[4096] = {};
+        const std::string fd = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(registers.rdi);
+        if (readlink(fd.c_str(), link, sizeof link - 1) < 0 || path != link) continue;
+        read += static_cast<std::size_t>(registers.rax);
+        if (read >= size) return true;
+    }
+}
+
+}  // namespace
+
+// A byte changed in place while the companion runs: the piece it reads
+// again for the check part is no longer what it coded. Before, the result
+// (which then does not decode) was written with exit status 0.
+TEST(StreamingEncode, AnInputChangedMeanwhileIsRefused) {
+    // The last piece is small, so the body's middle lies in a piece read again.
+    const std::string text = varied(5 * kEncodePieceSize + 100, 5);
+    const std::string kept = "kept as it was\r\n";
+    for (const Output output : {Output::StandardOutput, Output::NamedFile}) {
+        SCOPED_TRACE(output == Output::NamedFile ? "-o" : "standard output");
+        ScratchDir dir;
+        const std::string plain = dir.write("plain.bin", text);
+        const std::string result = dir.write("result.orv", kept);
+        Invocation run{{"encode", plain}, kCode, ""};
+        if (output == Output::NamedFile) run.args.insert(run.args.end(), {"-o", result});
+        run.traced = true;
+        orvelin::testing::RunningCompanion companion(run);
+        ASSERT_TRUE(runUntilRead(companion.pid(), plain, text.size())) << "could not follow the companion";
+
+        // One byte in every piece but the last, so that whichever holds the
+        // body's middle has changed; the file keeps its length.
+        const int fd = open(plain.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (std::size_t piece = 0; piece < 5; ++piece) {
+            const std::size_t at = piece * kEncodePieceSize + 1000;
+            const char changed = static_cast<char>(text[at] ^ 0x01);
+            ASSERT_EQ(pwrite(fd, &changed, 1, static_cast<off_t>(at)), 1);
+        }
+        close(fd);
+        ASSERT_EQ(ptrace(PTRACE_DETACH, companion.pid(), nullptr, nullptr), 0);
+
+        const Outcome outcome = companion.finish();
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("changed while it was read"), std::string::npos) << outcome.err;
+        EXPECT_EQ(readFile(result), kept) << "-o was written";
+    }
+}
+#endif

@@ -52,11 +52,11 @@ inline std::string randomBytes(std::mt19937& random, std::size_t size, int low =
     return s;
 }
 
-// Records the boxes the codec asks its owner to show.
+// Records the rejections the codec asks its owner to show.
 class RecordingOwner : public codec::MessageOwner {
 public:
-    void showCodecMessage(const codec::Rejection& rejection) override { shown.push_back(rejection); }
-    std::vector<codec::Rejection> shown;
+    void showCodecMessage(codec::Outcome rejection) override { shown.push_back(rejection); }
+    std::vector<codec::Outcome> shown;
 };
 
 }  // namespace orvelin::codec_test

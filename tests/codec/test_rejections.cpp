@@ -1,5 +1,6 @@
 // What each direction refuses, in which order, and how it tells the owner:
-// exactly one box when asked to, the text always handed back unchanged.
+// exactly one rejection code when asked to, the text always handed back
+// unchanged. How the window words each code is tested with the forms.
 
 #include "codec_test_support.h"
 
@@ -10,13 +11,7 @@
 namespace orvelin::codec_test {
 namespace {
 
-using codec::Icon;
 using codec::Outcome;
-
-constexpr const char* kEmptyText = "Нет данных, которые нужно кодировать";
-constexpr const char* kBadLength = "Пароль должен быть по длине не меньше 6 и не больше 10";
-constexpr const char* kNotEncoded =
-    "Текст не является закодированным либо код испорчен.\nДекодирование не возможно!";
 
 enum class Direction { Encode, Decode };
 
@@ -26,8 +21,6 @@ struct RejectionCase {
     std::string text;
     std::string code;
     Outcome outcome;
-    const char* message;
-    Icon icon;
 };
 
 std::string run(Direction direction, codec::MessageOwner* owner, const std::string& text,
@@ -49,9 +42,7 @@ TEST_P(Rejected, ShowsOneBoxAndReturnsTheTextUnchanged) {
     RecordingOwner owner;
     EXPECT_EQ(run(c.direction, &owner, c.text, c.code, true), c.text);
     ASSERT_EQ(owner.shown.size(), 1u);
-    EXPECT_STREQ(owner.shown[0].text, c.message);
-    EXPECT_STREQ(owner.shown[0].caption, "Ошибка");
-    EXPECT_EQ(owner.shown[0].icon, c.icon);
+    EXPECT_EQ(owner.shown[0], c.outcome);
 }
 
 TEST_P(Rejected, StaysSilentWhenMessagesAreOff) {
@@ -68,9 +59,6 @@ TEST_P(Rejected, PlainCallReportsTheOutcomeAndLeavesTheOutputAlone) {
     std::string out = "previous result";
     EXPECT_EQ(runPlain(c.direction, c.text, c.code, out), c.outcome);
     EXPECT_EQ(out, "previous result");
-    const codec::Rejection rejection = codec::rejectionFor(c.outcome);
-    EXPECT_STREQ(rejection.text, c.message);
-    EXPECT_EQ(rejection.icon, c.icon);
 }
 
 const std::string kText = "Plain text\r\n";
@@ -82,19 +70,19 @@ const std::string kEncoded = bytes({102, 146, 54, 102});
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rejected,
     ::testing::Values(
-        RejectionCase{"EncodeEmpty", Direction::Encode, "", "secret", Outcome::EmptyText, kEmptyText, Icon::Error},
-        RejectionCase{"DecodeEmpty", Direction::Decode, "", "secret", Outcome::EmptyText, kEmptyText, Icon::Error},
+        RejectionCase{"EncodeEmpty", Direction::Encode, "", "secret", Outcome::EmptyText},
+        RejectionCase{"DecodeEmpty", Direction::Decode, "", "secret", Outcome::EmptyText},
         // The empty text is reported before the code's length.
-        RejectionCase{"EncodeEmptyWithShortCode", Direction::Encode, "", "abc", Outcome::EmptyText, kEmptyText, Icon::Error},
-        RejectionCase{"DecodeEmptyWithLongCode", Direction::Decode, "", "abcdefghijk", Outcome::EmptyText, kEmptyText, Icon::Error},
-        RejectionCase{"EncodeCodeOfFive", Direction::Encode, kText, "abcde", Outcome::BadCodeLength, kBadLength, Icon::Error},
-        RejectionCase{"EncodeCodeOfEleven", Direction::Encode, kText, "abcdefghijk", Outcome::BadCodeLength, kBadLength, Icon::Error},
-        RejectionCase{"EncodeNoCode", Direction::Encode, kText, "", Outcome::BadCodeLength, kBadLength, Icon::Error},
-        RejectionCase{"DecodeCodeOfFive", Direction::Decode, kEncoded, "abcde", Outcome::BadCodeLength, kBadLength, Icon::Error},
-        RejectionCase{"DecodeCodeOfEleven", Direction::Decode, kEncoded, "abcdefghijk", Outcome::BadCodeLength, kBadLength, Icon::Error},
+        RejectionCase{"EncodeEmptyWithShortCode", Direction::Encode, "", "abc", Outcome::EmptyText},
+        RejectionCase{"DecodeEmptyWithLongCode", Direction::Decode, "", "abcdefghijk", Outcome::EmptyText},
+        RejectionCase{"EncodeCodeOfFive", Direction::Encode, kText, "abcde", Outcome::BadCodeLength},
+        RejectionCase{"EncodeCodeOfEleven", Direction::Encode, kText, "abcdefghijk", Outcome::BadCodeLength},
+        RejectionCase{"EncodeNoCode", Direction::Encode, kText, "", Outcome::BadCodeLength},
+        RejectionCase{"DecodeCodeOfFive", Direction::Decode, kEncoded, "abcde", Outcome::BadCodeLength},
+        RejectionCase{"DecodeCodeOfEleven", Direction::Decode, kEncoded, "abcdefghijk", Outcome::BadCodeLength},
         // The code's length is reported before the check.
-        RejectionCase{"DecodeNotEncodedWithBadCode", Direction::Decode, kNotEncodedText, "abcde", Outcome::BadCodeLength, kBadLength, Icon::Error},
-        RejectionCase{"DecodeNotEncoded", Direction::Decode, kNotEncodedText, "secret", Outcome::NotEncoded, kNotEncoded, Icon::Warning}),
+        RejectionCase{"DecodeNotEncodedWithBadCode", Direction::Decode, kNotEncodedText, "abcde", Outcome::BadCodeLength},
+        RejectionCase{"DecodeNotEncoded", Direction::Decode, kNotEncodedText, "secret", Outcome::NotEncoded}),
     [](const ::testing::TestParamInfo<RejectionCase>& info) { return info.param.name; });
 
 TEST(Accepted, ShowsNoBox) {

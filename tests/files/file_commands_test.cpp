@@ -14,11 +14,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using orvelin::platform::Answer;
 using orvelin::platform::Buttons;
@@ -39,11 +41,15 @@ QString standardBoxCaption() {
     return orvelin::platform::applicationTitle(QCoreApplication::applicationFilePath());
 }
 
-// Runs a command as the event loop delivers it, so a failure that escapes it
-// goes to the application's standard error box as it would for a click.
-void runAsEvent(const std::function<void()>& command) {
-    QMetaObject::invokeMethod(qApp, command, Qt::QueuedConnection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+// Runs a command straight through the signal a click emits. A failure must
+// stop in the handler's own guard, in the standard error box: nothing may
+// come back out through the toolkit's signal dispatch.
+void runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        QFAIL("a failure escaped the handler");
+    }
 }
 
 QString describe(const QList<MessageBoxRequest>& messages) {
@@ -102,15 +108,10 @@ private:
 
     void openThroughTheMenu(const QString& chosen) {
         prompts_->answerNextFileDialog(chosen);
-        runAsEvent([] { Uwens->N4->trigger(); });
+        runCommand([] { Uwens->N4->trigger(); });
     }
 
 private slots:
-    void initTestCase() {
-        // Ignored, a file size limit shows as a failed write instead of a kill.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-
     void init() {
         prompts_ = new RecordingPrompts;
         dir_ = new QTemporaryDir;
@@ -148,7 +149,7 @@ private slots:
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
         prompts_->answerNextFileDialog(pickFile ? std::optional<QString>(path("file.txt")) : std::nullopt);
 
-        runAsEvent([] { Uwens->N4->trigger(); });
+        runCommand([] { Uwens->N4->trigger(); });
 
         if (answer >= 0) expectQuestion(0, QStringLiteral("Не сохраненые данные будут потеряны!\nПродолжить?"));
         QCOMPARE(prompts_->messages.size(), answer >= 0 ? 1 : 0);
@@ -162,11 +163,11 @@ private slots:
         writeBytes(path("a.txt"), "a");
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(path("b.txt"));
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
         prompts_->answerNextMessage(Answer::Yes);
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(std::nullopt);
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
 
         const auto& dialogs = prompts_->fileDialogs;
         QCOMPARE(dialogs.size(), 4);
@@ -227,6 +228,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         makeWindows(kSmallCapacity);
+        Uwens->CurrentFileName = path("previous.txt");
         const QString target = path(name);
         if (kind == "folder") QVERIFY(QDir(dir_->path()).mkdir(name));
         if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
@@ -236,7 +238,8 @@ private slots:
         openThroughTheMenu(target);
 
         expectStandardErrorBox(message.contains("%1") ? message.arg(target) : message);
-        QCOMPARE(Uwens->CurrentFileName, target);
+        // A file that could not be shown never becomes the one Save writes to.
+        QCOMPARE(Uwens->CurrentFileName, path("previous.txt"));
         QCOMPARE(Uwens->SMT->text8(), std::string());
         QCOMPARE(Uwens->StatusPanel0->text(), countText(0));
     }
@@ -261,11 +264,14 @@ private slots:
         QFETCH(QByteArray, shown);
         writeBytes(path("in.txt"), file.toStdString());
         setEditorText("");
+        Uwens->CurrentFileName = path("previous.txt");
         openThroughTheMenu(path("in.txt"));
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(Uwens->SMT->text8(), shown.toStdString());
         QCOMPARE(Uwens->StatusPanel0->text(), countText(shown.size()));
-        QCOMPARE(Uwens->CurrentFileName, path("in.txt"));
+        // A file shown only in part is no file to save to: Save must ask.
+        const bool whole = !file.contains('\0');
+        QCOMPARE(Uwens->CurrentFileName, whole ? path("in.txt") : QString());
     }
 
     void saveWritesTheEditorsBytes_data() {
@@ -294,7 +300,7 @@ private slots:
         prompts_->answerNextFileDialog(target);
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
 
-        runAsEvent([how] {
+        runCommand([how] {
             if (how == "save") Uwens->N5->trigger();
             if (how == "button") Uwens->ToolButton2->click();
             if (how == "saveAs") Uwens->N14->trigger();
@@ -313,7 +319,7 @@ private slots:
         writeBytes(target, "old");
         Uwens->CurrentFileName = target;
         setEditorText("");
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
         QCOMPARE(prompts_->fileDialogs.size(), 0);
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(readBytes(target), std::string());  // an empty editor gives an empty file
@@ -342,7 +348,7 @@ private slots:
         Uwens->CurrentFileName = target;
         setEditorText("new");
 
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
         if (how == "immutable") setImmutable(target, false);
 
         expectOneBox(QStringLiteral("Нет доступа для записи."), QStringLiteral("Ошибка"), Icon::Error);
@@ -364,7 +370,7 @@ private slots:
         Uwens->CurrentFileName = target;
         setEditorText(std::string(30000, 'n'));
 
-        runAsEvent([] { Uwens->N5->trigger(); });
+        runCommand([] { Uwens->N5->trigger(); });
 
         expectStandardErrorBox(QStringLiteral("Stream write error."));
         QCOMPARE(readBytes(target), old);
@@ -380,23 +386,121 @@ private slots:
         setEditorText("text");
         prompts_->answerNextFileDialog(target);
 
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
 
-        expectStandardErrorBox(QStringLiteral("Cannot create file %1.").arg(target));
+        expectStandardErrorBox(
+            QStringLiteral("Cannot create file %1\nFolder %2: Read-only file system.").arg(target, view.path()));
         QCOMPARE(Uwens->CurrentFileName, target);
         QVERIFY(!QFileInfo::exists(path("new.txt")));
+    }
+
+    // A file the editor could not show whole is no file to save to: Save
+    // asks where to write rather than cutting it. A failed Open keeps the
+    // previous file, as a cancelled one does.
+    void saveAfterAnOpenThatShowedNotAllOfTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("previousFile");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("saveAsks");
+        const QByteArray big(int(kSmallCapacity) + 1, 'x');
+        const QByteArray cut("text\0after the zero", 19);
+        const QByteArray utf16("\xff\xfe" "a\0b\0", 6);
+        const QString tooLarge = QStringLiteral("Text exceeds memo capacity.");
+        QTest::newRow("over the capacity, no file before") << big << false << tooLarge << true;
+        QTest::newRow("over the capacity, a file before") << big << true << tooLarge << false;
+        QTest::newRow("cut at a zero byte") << cut << false << QString() << true;
+        QTest::newRow("cut at a zero byte, a file before") << cut << true << QString() << true;
+        QTest::newRow("UTF-16, cut after its first character") << utf16 << false << QString() << true;
+    }
+    void saveAfterAnOpenThatShowedNotAllOfTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, previousFile);
+        QFETCH(QString, box);
+        QFETCH(bool, saveAsks);
+        makeWindows(kSmallCapacity);
+        const QString opened = path("archive.txt");
+        const QString previous = path("previous.txt");
+        writeBytes(opened, file.toStdString());
+        writeBytes(previous, "previous");
+        if (previousFile) Uwens->CurrentFileName = previous;
+
+        openThroughTheMenu(opened);
+        if (box.isEmpty())
+            QCOMPARE(prompts_->messages.size(), 0);
+        else
+            expectStandardErrorBox(box);
+        prompts_->clear();
+        Uwens->SMT->setText8("note");
+        prompts_->answerNextFileDialog(std::nullopt);
+        runCommand([] { Uwens->N5->trigger(); });
+
+        QCOMPARE(prompts_->fileDialogs.size(), saveAsks ? 1 : 0);
+        if (saveAsks) QCOMPARE(prompts_->fileDialogs.first().kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(readBytes(opened), file.toStdString());
+        QCOMPARE(readBytes(previous), std::string(saveAsks ? "previous" : "note"));
+        if (!saveAsks) prompts_->fileDialogs.clear();  // the answer prepared for a dialog that never came
+    }
+
+    // The window saving as a user who is not root: where a plain write would
+    // succeed, so must the save, and the file keeps its owner and group.
+    void unprivilegedSaves_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("writable file in a folder nobody may add to") << 0755 << true << 0u << QString();
+        QTest::newRow("another user's group-writable file in a sticky folder")
+            << 01777 << true << 1234u << QString();
+        QTest::newRow("new file in a folder nobody may add to")
+            << 0755 << false << 0u << QStringLiteral("Cannot create file %1\nFolder %2: %3.");
+    }
+    void unprivilegedSaves() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, fileExists);
+        QFETCH(uint, owner);
+        QFETCH(QString, box);
+        if (!runningAsRoot()) QSKIP("saving as another user needs root to become one");
+        const QString target = path("shared.txt");
+        if (fileExists) {
+            writeBytes(target, "old text");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), owner, kNogroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0664) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), mode_t(folderMode)) == 0);
+        setEditorText("new text");
+        if (fileExists)
+            Uwens->CurrentFileName = target;  // opened before: Save writes without asking
+        else
+            prompts_->answerNextFileDialog(target);
+        {
+            ScopedUnprivilegedUser nobody;
+            QVERIFY(nobody.ok());
+            runCommand([] { Uwens->N5->trigger(); });
+        }
+
+        if (box.isEmpty()) {
+            QCOMPARE(prompts_->messages.size(), 0);
+            QCOMPARE(readBytes(target), std::string("new text"));
+            QFileInfo info(target);
+            QCOMPARE(info.ownerId(), owner);
+            QCOMPARE(info.groupId(), kNogroup);
+        } else {
+            expectStandardErrorBox(box.arg(target, dir_->path(), QString::fromLocal8Bit(std::strerror(EACCES))));
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        QCOMPARE(entryNames(dir_->path()), fileExists ? QStringList{"shared.txt"} : QStringList{});
     }
 
     void anEncodedTextSurvivesSaveAndOpenAndDecodes() {
         const std::string plain("\xcf\xf0\xe8\xe2\xe5\xf2\r\nline two\twith tab \x01\xff end");
         setEditorText(plain);
-        runAsEvent([] { Uwens->N9->trigger(); });
+        runCommand([] { Uwens->N9->trigger(); });
         const std::string encoded = Uwens->SMT->text8();
         QVERIFY(encoded != plain);
         QCOMPARE(prompts_->messages.size(), 0);
 
         prompts_->answerNextFileDialog(path("encoded.txt"));
-        runAsEvent([] { Uwens->N14->trigger(); });
+        runCommand([] { Uwens->N14->trigger(); });
         QCOMPARE(readBytes(path("encoded.txt")), encoded);
 
         prompts_->answerNextMessage(Answer::Yes);
@@ -404,7 +508,7 @@ private slots:
         QCOMPARE(Uwens->SMT->text8(), encoded);
         QCOMPARE(Uwens->StatusPanel0->text(), countText(int(encoded.size())));
 
-        runAsEvent([] { Uwens->N10->trigger(); });
+        runCommand([] { Uwens->N10->trigger(); });
         QCOMPARE(Uwens->SMT->text8(), plain);
         QCOMPARE(prompts_->messages.size(), 1);  // the Open question only
     }

@@ -4,6 +4,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -112,6 +116,56 @@ ScopedRealUserNobody::ScopedRealUserNobody() { ok_ = ::setreuid(kNobody, static_
 
 ScopedRealUserNobody::~ScopedRealUserNobody() {
     if (ok_) (void)::setreuid(0, static_cast<uid_t>(-1));
+}
+
+bool becomeNobodyForGood() {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, kNogroup) == 0 &&
+           ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
+    ok_ = ::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, 0) == 0 &&
+          ::setresuid(kNobody, kNobody, 0) == 0;
+}
+
+ScopedUnprivilegedUser::~ScopedUnprivilegedUser() {
+    (void)::setresuid(0, 0, 0);
+    (void)::setresgid(0, 0, 0);
+    const gid_t root = 0;
+    (void)::setgroups(1, &root);
+}
+
+int runWithFileSizeLimit(const QString& program, const QStringList& arguments, long limitBytes,
+                         const QStringList& environment) {
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments) storage.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& item : storage) argv.push_back(item.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environmentStorage;
+    for (const QString& item : environment) environmentStorage.push_back(item.toLocal8Bit());
+
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        // Whatever this test process does with the signal, the program starts
+        // with it at its default, as from a shell: it must look after itself.
+        std::signal(SIGXFSZ, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+        for (QByteArray& item : environmentStorage) ::putenv(item.data());
+        ::execv(argv[0], argv.data());
+        ::_exit(126);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace orvelin::testing

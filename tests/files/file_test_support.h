@@ -4,6 +4,7 @@
 // forked child with a file size limit, another real user for access tests.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -58,5 +59,29 @@ private:
 };
 
 constexpr unsigned kNobody = 65534;
+constexpr unsigned kNogroup = 65534;
+
+// Becomes user "nobody", group "nogroup", no other groups, for good: for a
+// forked child only. False when the system refused.
+bool becomeNobodyForGood();
+
+// Makes this process "nobody" (real and effective user, group "nogroup", no
+// other groups) while it lives, keeping root as the saved user so that the
+// test can come back. Needs root.
+class ScopedUnprivilegedUser {
+public:
+    ScopedUnprivilegedUser();
+    ~ScopedUnprivilegedUser();
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Runs `program` with `arguments` in a child whose file size limit is
+// `limitBytes` and whose SIGXFSZ is at its default, as a shell would start it.
+// The exit code, or 128 + the signal that ended it.
+int runWithFileSizeLimit(const QString& program, const QStringList& arguments, long limitBytes,
+                         const QStringList& environment = QStringList());
 
 }  // namespace orvelin::testing

@@ -8,9 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace orvelin::platform::files;
@@ -35,6 +36,18 @@ mode_t currentUmask() {
     return mask;
 }
 
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+std::string attributeOf(const QString& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, std::size_t(n));
+}
+
 mode_t modeOf(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
@@ -51,11 +64,7 @@ private:
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        // Ignored, a file size limit shows as a failed write instead of a kill.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
+    void initTestCase() { QVERIFY(dir_.isValid()); }
 
     void readsRegularFilesWithinTheLimit_data() {
         QTest::addColumn<QByteArray>("content");
@@ -255,8 +264,15 @@ private slots:
         writeBytes(source.filePath("old.txt"), "old text");
         ScopedMount mount = ScopedMount::readOnlyBind(source.path(), view.path());
         if (mount.failed()) QSKIP(qPrintable(mount.error()));
-        QCOMPARE(replaceFileContents(encoded(view.filePath("old.txt")), "new"), WriteStatus::CannotCreate);
-        QCOMPARE(replaceFileContents(encoded(view.filePath("new.txt")), "new"), WriteStatus::CannotCreate);
+        // The reason is the system's; the folder is named only when it is the cause.
+        WriteFailure failure;
+        QCOMPARE(replaceFileContents(encoded(view.filePath("old.txt")), "new", &failure), WriteStatus::CannotCreate);
+        QCOMPARE(failure.error, EROFS);
+        QCOMPARE(failure.folder, std::string());
+        QCOMPARE(replaceFileContents(encoded(view.filePath("new.txt")), "new", &failure), WriteStatus::CannotCreate);
+        QCOMPARE(failure.error, EROFS);
+        QCOMPARE(failure.folder, encoded(view.path()));
+        QCOMPARE(describeWriteFailure(failure), "Folder " + encoded(view.path()) + ": " + systemErrorText(EROFS));
         QCOMPARE(readBytes(source.filePath("old.txt")), std::string("old text"));
         QCOMPARE(entryNames(source.path()), QStringList{"old.txt"});
     }
@@ -280,19 +296,195 @@ private slots:
         QCOMPARE(entryNames(folder.path()), (QStringList{"filler", "old.txt"}));
     }
 
-    void aFileSizeLimitHalfWayLeavesTheOldFileByteForByte() {
-        const QString file = path("limited.txt");
-        const std::string old = patterned(30000);
-        writeBytes(file, old);
-        const std::string encodedPath = encoded(file);
-        const int status = inChild([&] {
-            const rlimit limit{64 * 1024, 64 * 1024};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
-            return int(replaceFileContents(encodedPath, patterned(1024 * 1024)));
+    // A save changes the text and nothing else: replaced through a sibling
+    // only when the sibling can carry everything over, else rewritten in place.
+    void savingKeepsEverythingButTheText_data() {
+        QTest::addColumn<bool>("secondLink");
+        QTest::addColumn<bool>("attribute");
+        QTest::addColumn<int>("newSize");
+        QTest::addColumn<bool>("replaced");  // a new inode takes the name
+        QTest::newRow("one link: replaced whole") << false << false << 50000 << true;
+        QTest::newRow("extended attribute: carried over") << false << true << 50000 << true;
+        QTest::newRow("second hard link, longer text: in place") << true << false << 50000 << false;
+        QTest::newRow("second hard link, shorter text: in place, cut") << true << false << 7 << false;
+        QTest::newRow("second hard link, empty text") << true << false << 0 << false;
+    }
+    void savingKeepsEverythingButTheText() {
+        QFETCH(bool, secondLink);
+        QFETCH(bool, attribute);
+        QFETCH(int, newSize);
+        QFETCH(bool, replaced);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("kept.txt");
+        const QString other = folder.filePath("other-name.txt");
+        writeBytes(file, patterned(20000));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+        // Another owner and group, which only root can give back to a replacement.
+        const bool foreignOwner = runningAsRoot() && ::chown(QFile::encodeName(file).constData(), 1234, 5678) == 0;
+        if (secondLink) QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        if (attribute && ::setxattr(QFile::encodeName(file).constData(), "user.orvelin", "kept", 4, 0) != 0)
+            QSKIP("this file system takes no user attributes");
+        const struct stat before = statOf(file);
+
+        const std::string text = patterned(std::size_t(newSize)) ;
+        WriteFailure failure;
+        QCOMPARE(replaceFileContents(encoded(file), text, &failure), WriteStatus::Ok);
+
+        const struct stat after = statOf(file);
+        QCOMPARE(readBytes(file), text);
+        if (secondLink) QCOMPARE(readBytes(other), text);
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        if (foreignOwner) QCOMPARE(after.st_uid, uid_t(1234));
+        if (attribute) QCOMPARE(attributeOf(file, "user.orvelin"), std::string("kept"));
+        QCOMPARE(entryNames(folder.path()).filter(".orvelin"), QStringList{});
+    }
+
+    // Saves by a user who is not root, in the folders people share.
+    void unprivilegedSavesWorkWhereAPlainWriteWould_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<WriteStatus>("expected");
+        QTest::addColumn<bool>("folderNamed");
+        QTest::newRow("writable file in a folder nobody may add to")
+            << 0755 << true << 0u << 0666 << WriteStatus::Ok << false;
+        QTest::newRow("another user's group-writable file in a sticky folder")
+            << 01777 << true << 1234u << 0664 << WriteStatus::Ok << false;
+        QTest::newRow("own file in a sticky folder") << 01777 << true << kNobody << 0644 << WriteStatus::Ok << false;
+        QTest::newRow("read-only file in a sticky folder")
+            << 01777 << true << 0u << 0644 << WriteStatus::CannotCreate << false;
+        QTest::newRow("new file in a folder nobody may add to")
+            << 0755 << false << 0u << 0 << WriteStatus::CannotCreate << true;
+    }
+    void unprivilegedSavesWorkWhereAPlainWriteWould() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, fileExists);
+        QFETCH(uint, owner);
+        QFETCH(int, fileMode);
+        QFETCH(WriteStatus, expected);
+        QFETCH(bool, folderNamed);
+        if (!runningAsRoot()) QSKIP("saving as another user needs root to become one");
+        QTemporaryDir folder;
+        const QString file = folder.filePath("shared.txt");
+        if (fileExists) {
+            writeBytes(file, "old text");
+            QVERIFY(::chown(QFile::encodeName(file).constData(), owner, kNogroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
+        const struct stat before = statOf(file);
+        const std::string target = encoded(file);
+        const std::string folderName = encoded(folder.path());
+
+        const int result = inChild([&] {
+            if (!becomeNobodyForGood()) return 99;
+            WriteFailure failure;
+            const WriteStatus status = replaceFileContents(target, "new text", &failure);
+            return int(status) + (failure.folder == folderName ? 10 : 0) + (failure.reason.empty() ? 0 : 20);
         });
-        QCOMPARE(status, int(WriteStatus::WriteError));
+
+        const bool failed = expected != WriteStatus::Ok;
+        QCOMPARE(result, int(expected) + (folderNamed ? 10 : 0) + (failed ? 20 : 0));
+        if (fileExists) {
+            QCOMPARE(readBytes(file), std::string(failed ? "old text" : "new text"));
+            const struct stat after = statOf(file);
+            QCOMPARE(after.st_uid, before.st_uid);
+            QCOMPARE(after.st_gid, before.st_gid);
+            QCOMPARE(after.st_mode, before.st_mode);
+        }
+        QCOMPARE(entryNames(folder.path()), fileExists ? QStringList{"shared.txt"} : QStringList{});
+    }
+
+    // In place, the reservation is what keeps a full disk from costing the
+    // old text: it fails before the first byte, whole or streamed.
+    void aFullDiskInPlaceLeavesTheOldText_data() {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("whole text") << false;
+        QTest::newRow("streamed, size unknown") << true;
+    }
+    void aFullDiskInPlaceLeavesTheOldText() {
+        QFETCH(bool, streamed);
+        if (!runningAsRoot()) QSKIP("mounting needs root");
+        QTemporaryDir folder;
+        ScopedMount mount = ScopedMount::tmpfs(folder.path(), 128);
+        if (mount.failed()) QSKIP(qPrintable(mount.error()));
+        const QString file = folder.filePath("old.txt");
+        const QString other = folder.filePath("link.txt");
+        const std::string old = patterned(20000);
+        writeBytes(file, old);
+        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        QVERIFY(fillUp(folder.path()));
+        const std::string text = patterned(90000);
+
+        WriteStatus status = WriteStatus::Ok;
+        if (streamed) {
+            AtomicFileWriter writer;
+            status = writer.open(encoded(file));
+            QVERIFY(writer.writesInPlace());
+            if (status == WriteStatus::Ok) status = writer.write(text);
+            if (status == WriteStatus::Ok) status = writer.commit();
+        } else {
+            status = replaceFileContents(encoded(file), text);
+        }
+        QCOMPARE(status, WriteStatus::WriteError);
         QCOMPARE(readBytes(file), old);
-        QCOMPARE(entryNames(dir_.path()).filter(".orvelin"), QStringList{});
+        QCOMPARE(statOf(other).st_size, off_t(old.size()));
+        QCOMPARE(entryNames(folder.path()), (QStringList{"filler", "link.txt", "old.txt"}));
+    }
+
+    // What a signal handler calls: every temporary file goes, the old one stays.
+    void temporaryFilesCanBeRemovedFromASignalHandler() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("old.txt");
+        writeBytes(file, "old text");
+        AtomicFileWriter first;
+        AtomicFileWriter second;
+        QCOMPARE(first.open(encoded(file)), WriteStatus::Ok);
+        QCOMPARE(second.open(encoded(folder.filePath("new.txt"))), WriteStatus::Ok);
+        QCOMPARE(first.write(patterned(70000)), WriteStatus::Ok);
+        QVERIFY(QFileInfo::exists(QFile::decodeName(first.temporaryPath().c_str())));
+        QCOMPARE(entryNames(folder.path()).size(), 3);
+
+        AtomicFileWriter::removeTemporaryFilesNow();
+
+        QCOMPARE(entryNames(folder.path()), QStringList{"old.txt"});
+        QCOMPARE(readBytes(file), std::string("old text"));
+    }
+
+    // The companion at the file size limit, started as a shell starts it
+    // (SIGXFSZ at its default): an ordinary write error, exit 2, the old
+    // output as it was and nothing left beside it.
+    void theCompanionSurvivesTheFileSizeLimit_data() {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("new output") << "none";
+        QTest::newRow("replaced output") << "one link";
+        QTest::newRow("output with a second link, written in place") << "two links";
+    }
+    void theCompanionSurvivesTheFileSizeLimit() {
+        QFETCH(QString, output);
+        QTemporaryDir folder;
+        QTemporaryDir spool;
+        const QString input = folder.filePath("in.txt");
+        const QString out = folder.filePath("out.txt");
+        writeBytes(input, std::string(300 * 1024, 'a'));
+        const std::string old = patterned(30000);
+        if (output != "none") writeBytes(out, old);
+        if (output == "two links")
+            QVERIFY(::link(QFile::encodeName(out).constData(), QFile::encodeName(folder.filePath("link.txt")).constData()) == 0);
+        const QStringList before = entryNames(folder.path());
+
+        const int exitCode = runWithFileSizeLimit(QStringLiteral(ORVELIN_CODEC), {"encode", input, "-o", out},
+                                                  64 * 1024, {"ORVELIN_CODE=secret7", "TMPDIR=" + spool.path()});
+
+        QCOMPARE(exitCode, 2);
+        QCOMPARE(readBytes(out), output == "none" ? std::string("<unreadable>") : old);
+        QCOMPARE(entryNames(folder.path()), before);
+        QCOMPARE(entryNames(spool.path()), QStringList{});
     }
 };
 

@@ -1,0 +1,387 @@
+#include "goal_measures.h"
+
+#include "bench/codec/plain_text.h"
+#include "bench_support.h"
+#include "codec/codec.h"
+#include "forms/Code.h"
+#include "forms/EightBitEdit.h"
+#include "forms_fixture.h"
+#include "goal_table.h"
+#include "platform/codepage/cp1251.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvelin::bench {
+
+namespace {
+
+using testing::FormsFixture;
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Row names, so that measuring and printing agree.
+const char* const kMemcpy = "memcpy of the plain bytes";
+const char* const kStock = "stock QPlainTextEdit setPlainText -> shown";
+const char* const kOpen = "Open -> shown";
+const char* const kOpenRatio = "Open -> shown / memcpy";
+const char* const kEncode = "Encode -> shown";
+const char* const kDecode = "Decode -> shown";
+const char* const kUndoEncode = "undo of Encode -> shown";
+const char* const kUndoDecode = "undo of Decode -> shown";
+const char* const kCopy = "select all + copy";
+const char* const kSave = "Save";
+const char* const kDd = "dd conv=fsync of the same bytes";
+const char* const kSaveRatio = "Save / dd conv=fsync";
+const char* const kPeak = "peak memory over Open..undo";
+const char* const kPeakAbove = "peak memory above the start";
+const char* const kKeyPlain = "keystroke, middle of the plain text";
+const char* const kKeyEncoded = "keystroke, middle of the encoded line";
+const char* const kEndPlain = "Ctrl+End, from the middle, plain";
+const char* const kEndEncoded = "Ctrl+End, from the middle, encoded";
+const char* const kPageDownPlain = "PageDown, plain";
+const char* const kPageDownEncoded = "PageDown, middle of the encoded line";
+const char* const kWheelPlain = "wheel scroll, plain";
+const char* const kWheelEncoded = "wheel scroll, middle of the encoded line";
+const char* const kOpen256 = "Open -> shown, 256 MiB";
+
+void defineRows(GoalTable& table)
+{
+    const auto at64 = [](const char* text, double limit) { return Goal{text, limit, std::size_t(64)}; };
+    const auto everySize = [](const char* text, double limit) { return Goal{text, limit, std::nullopt}; };
+    table.addRow(kMemcpy, "ms");
+    table.addRow(kStock, "ms");
+    table.addRow(kOpen, "ms", at64("<= 500 ms at 64 MiB", 500));
+    table.addRow(kOpenRatio, "x");
+    table.addRow(kEncode, "ms", at64("<= 1000 ms at 64 MiB", 1000));
+    table.addRow(kDecode, "ms", at64("<= 1000 ms at 64 MiB", 1000));
+    table.addRow(kUndoEncode, "ms", at64("<= 200 ms at 64 MiB", 200));
+    table.addRow(kUndoDecode, "ms", at64("<= 200 ms at 64 MiB", 200));
+    table.addRow(kCopy, "ms", at64("<= 300 ms at 64 MiB", 300));
+    table.addRow(kSave, "ms");
+    table.addRow(kDd, "ms");
+    table.addRow(kSaveRatio, "x", everySize("<= 1.5x dd", 1.5));
+    // At 1 MiB the program's own few tens of MiB outweigh the text.
+    table.addRow(kPeak, "B/byte", Goal{"<= 6 B/byte from 16 MiB", 6, std::nullopt, 16});
+    table.addRow(kPeakAbove, "B/byte");
+    for (const char* row : {kKeyPlain, kKeyEncoded, kEndPlain, kEndEncoded, kPageDownPlain, kPageDownEncoded,
+                            kWheelPlain, kWheelEncoded})
+        table.addRow(row, "ms", everySize("<= 16 ms at every size", 16));
+    table.addRow(kOpen256, "ms", Goal{"<= 2000 ms", 2000, std::size_t(256)});
+}
+
+// Prose with CR LF lines, ending on a whole line break: a lone CR at the end
+// would become CR LF on Open.
+std::string plainOf(std::size_t size)
+{
+    std::string text = plainText(size);
+    if (!text.empty() && text.back() == '\r')
+        text.back() = '.';
+    return text;
+}
+
+void writeFile(const QString& path, const std::string& bytes)
+{
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return 0;
+}
+
+std::unique_ptr<FormsFixture> freshWindows()
+{
+    auto windows = std::make_unique<FormsFixture>();
+    windows->acceptCode(QString::fromLatin1(kSessionCode));
+    Uwens->SMT->setFocus();
+    showNow(*Uwens->SMT);
+    return windows;
+}
+
+void openFile(FormsFixture& windows, const QString& path)
+{
+    windows.prompts.answerNextFileDialog(path);
+    Uwens->N4Click();
+    showNow(*Uwens->SMT);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(Uwens->SMT, key, modifiers);
+    showNow(*Uwens->SMT);
+}
+
+void wheelDown()
+{
+    QWidget* viewport = Uwens->SMT->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    showNow(*Uwens->SMT);
+}
+
+void placeCaret(std::size_t offset)
+{
+    Uwens->SMT->setSelection8(offset, offset);
+    showNow(*Uwens->SMT);
+}
+
+double wallOf(const std::function<void()>& timed)
+{
+    return medianMs(1, [] {}, timed).wallMs;
+}
+
+// The median of five: the caret put back in the middle before each.
+double latency(std::size_t middle, const std::function<void()>& timed)
+{
+    return medianMs(5, [&] { placeCaret(middle); }, timed).wallMs;
+}
+
+struct Measures {
+    GoalTable& table;
+    std::size_t sizeMiB;
+    void add(const char* row, double value) { table.add(row, sizeMiB, value); }
+};
+
+void expectText(const std::string& expected, const char* after)
+{
+    if (Uwens->SMT->length8() != expected.size() || Uwens->SMT->text8() != expected)
+        std::printf("  WRONG TEXT after %s\n", after);
+}
+
+// Latencies where nothing is edited, then a keystroke undone again.
+void measureLatencies(Measures& m, const std::string& text, const char* keyRow, const char* endRow,
+                      const char* pageRow, const char* wheelRow)
+{
+    const std::size_t middle = text.size() / 2;
+    m.add(endRow, latency(middle, [] { press(Qt::Key_End, Qt::ControlModifier); }));
+    m.add(pageRow, latency(middle, [] { press(Qt::Key_PageDown); }));
+    m.add(wheelRow, latency(middle, [] { wheelDown(); }));
+    m.add(keyRow, medianMs(5, [] {}, [] { press(Qt::Key_A); }).wallMs);
+    // Typing merges into one undo step, or a few.
+    for (int undo = 0; undo < 5 && Uwens->SMT->text8() != text; ++undo)
+        press(Qt::Key_Z, Qt::ControlModifier);
+}
+
+struct Files {
+    QString plain;
+    QString saved;
+    QString copied;
+};
+
+// One round with fresh windows: Open, Save and dd, copy, the latencies in
+// plain text, Encode, the latencies in the encoded line, undo, Decode, undo.
+void measureRound(Measures& m, const Files& files, const std::string& plain, const std::string& encoded)
+{
+    const auto windows = freshWindows();
+    m.add(kOpen, wallOf([&] { openFile(*windows, files.plain); }));
+    expectText(plain, "Open");
+
+    writeFile(files.saved, {});
+    Uwens->CurrentFileName = files.saved;
+    m.add(kSave, wallOf([] { Uwens->N5Click(); }));
+    QFile::remove(files.copied);
+    m.add(kDd, wallOf([&] {
+              QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + files.plain, QStringLiteral("of=") + files.copied,
+                                                       QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"),
+                                                       QStringLiteral("status=none")});
+          }));
+
+    m.add(kCopy, wallOf([] {
+              QTest::keyClick(Uwens->SMT, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClick(Uwens->SMT, Qt::Key_C, Qt::ControlModifier);
+          }));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    if (!copied || copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)).size() !=
+                       static_cast<qsizetype>(plain.size()))
+        std::printf("  WRONG CLIPBOARD after select all + copy\n");
+    QGuiApplication::clipboard()->clear();
+
+    measureLatencies(m, plain, kKeyPlain, kEndPlain, kPageDownPlain, kWheelPlain);
+    expectText(plain, "keystrokes undone in the plain text");
+
+    m.add(kEncode, wallOf([] {
+              Uwens->N9Click();
+              showNow(*Uwens->SMT);
+          }));
+    expectText(encoded, "Encode");
+    measureLatencies(m, encoded, kKeyEncoded, kEndEncoded, kPageDownEncoded, kWheelEncoded);
+    expectText(encoded, "keystrokes undone in the encoded line");
+    m.add(kUndoEncode, wallOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
+    expectText(plain, "undo of Encode");
+
+    press(Qt::Key_Y, Qt::ControlModifier);
+    if (Uwens->SMT->text8() != encoded)
+        Uwens->SMT->setText8(encoded);
+    m.add(kDecode, wallOf([] {
+              Uwens->N10Click();
+              showNow(*Uwens->SMT);
+          }));
+    expectText(plain, "Decode");
+    m.add(kUndoDecode, wallOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
+    expectText(encoded, "undo of Decode");
+}
+
+void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUpToMiB, int runs)
+{
+    std::string copy(plain.size(), '\0');
+    m.add(kMemcpy, medianMs(runs, [] {}, [&] { std::memcpy(copy.data(), plain.data(), plain.size()); }).wallMs);
+    if (m.sizeMiB > stockUpToMiB) {
+        m.table.note(kStock, m.sizeMiB, "skipped");
+        return;
+    }
+    const QString unicode = QString::fromStdU16String(cp1251::toUtf16(plain));
+    std::unique_ptr<QPlainTextEdit> stock;
+    const auto prepare = [&] {
+        stock.reset();
+        stock = std::make_unique<QPlainTextEdit>();
+        stock->resize(kEditorWidth, kEditorHeight);
+        stock->show();
+        showNow(*stock);
+    };
+    m.add(kStock, medianMs(runs, prepare, [&] {
+                      stock->setPlainText(unicode);
+                      showNow(*stock);
+                  }).wallMs);
+}
+
+// Peak memory in a fresh process, so no earlier size's high-water mark counts.
+void measurePeak(Measures& m, const QString& path, std::size_t size)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak-child"), QString::number(size), path});
+    child.waitForFinished(-1);
+    const QByteArray output = child.readAllStandardOutput();
+    unsigned long long peak = 0;
+    unsigned long long start = 0;
+    if (std::sscanf(output.constData(), "peak %llu start %llu", &peak, &start) != 2) {
+        m.table.note(kPeak, m.sizeMiB, "failed");
+        return;
+    }
+    m.add(kPeak, static_cast<double>(peak) / static_cast<double>(size));
+    m.add(kPeakAbove, static_cast<double>(peak - start) / static_cast<double>(size));
+}
+
+void measureSize(GoalTable& table, const QTemporaryDir& dir, std::size_t sizeMiB, std::size_t stockUpToMiB)
+{
+    const std::size_t size = sizeMiB * kMiB;
+    const std::string plain = plainOf(size);
+    std::string encoded;
+    codec::encode(plain, kSessionCode, encoded);
+    const Files files{dir.filePath(QStringLiteral("plain.txt")), dir.filePath(QStringLiteral("saved.txt")),
+                      dir.filePath(QStringLiteral("dd.txt"))};
+    writeFile(files.plain, plain);
+    std::printf("plain %zu MiB (encoded %zu MiB) ...\n", sizeMiB, encoded.size() / kMiB);
+    std::fflush(stdout);
+
+    Measures m{table, sizeMiB};
+    const int rounds = sizeMiB <= 16 ? 3 : 1;
+    measureBaselines(m, plain, stockUpToMiB, rounds);
+    // Each round's figures replace the last; the table shows the median round's.
+    std::vector<GoalTable> perRound(static_cast<std::size_t>(rounds));
+    for (GoalTable& round : perRound) {
+        defineRows(round);
+        Measures roundMeasures{round, sizeMiB};
+        measureRound(roundMeasures, files, plain, encoded);
+    }
+    table.takeMedians(perRound, sizeMiB);
+    table.add(kOpenRatio, sizeMiB, table.value(kOpen, sizeMiB) / std::max(table.value(kMemcpy, sizeMiB), 1e-3));
+    table.add(kSaveRatio, sizeMiB, table.value(kSave, sizeMiB) / std::max(table.value(kDd, sizeMiB), 1e-3));
+    measurePeak(m, files.plain, size);
+}
+
+void measureOpen256(GoalTable& table, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("plain256.txt"));
+    writeFile(path, plainOf(256 * kMiB));
+    std::printf("plain 256 MiB, Open only ...\n");
+    std::fflush(stdout);
+    const auto windows = freshWindows();
+    table.add(kOpen256, 256, wallOf([&] { openFile(*windows, path); }));
+    QFile::remove(path);
+}
+
+std::vector<std::size_t> sizesFrom(const char* list)
+{
+    std::vector<std::size_t> sizes;
+    for (const QString& part : QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes.push_back(part.toULongLong());
+    return sizes;
+}
+
+}  // namespace
+
+int runGoals(int argc, char** argv)
+{
+    std::vector<std::size_t> sizes = {1, 16, 64, 112};
+    std::size_t stockUpToMiB = 16;
+    bool open256 = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
+            sizes = sizesFrom(argv[++i]);
+        else if (std::strcmp(argv[i], "--stock-up-to") == 0 && i + 1 < argc)
+            stockUpToMiB = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--open-256") == 0)
+            open256 = true;
+    }
+    QTemporaryDir dir(QStringLiteral("/var/tmp/orvelin-editor-bench-XXXXXX"));
+    std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines; wall clock;\n"
+                "medians of 3 rounds up to 16 MiB, 1 round above; stock QPlainTextEdit up to %zu MiB\n\n",
+                kEditorWidth, kEditorHeight, stockUpToMiB);
+    GoalTable table;
+    defineRows(table);
+    for (const std::size_t sizeMiB : sizes)
+        measureSize(table, dir, sizeMiB, stockUpToMiB);
+    if (open256) {
+        measureOpen256(table, dir);
+        sizes.push_back(256);
+    } else {
+        table.note(kOpen256, 256, "--open-256");
+        sizes.push_back(256);
+    }
+    table.print(sizes);
+    return 0;
+}
+
+int runPeakChild(std::size_t size, const char* path)
+{
+    const auto windows = freshWindows();
+    const std::size_t startKiB = statusKiB("VmRSS:");
+    openFile(*windows, QString::fromLocal8Bit(path));
+    if (Uwens->SMT->length8() != size)
+        return 1;
+    Uwens->N9Click();
+    showNow(*Uwens->SMT);
+    Uwens->N10Click();
+    showNow(*Uwens->SMT);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    std::printf("peak %zu start %zu\n", statusKiB("VmHWM:") * 1024, startKiB * 1024);
+    return 0;
+}
+
+}  // namespace orvelin::bench

@@ -1,0 +1,116 @@
+// Where the session code comes from, and what is refused there: a code file
+// that is not a regular file (refused at once, never waited on), a code that
+// holds a control character, and the line breaks that end a code file's
+// first line.
+
+#include "codec/codec.h"
+#include "companion_process.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using orvelin::testing::Invocation;
+using orvelin::testing::Outcome;
+using orvelin::testing::RunningCompanion;
+using orvelin::testing::runCompanion;
+using orvelin::testing::ScratchDir;
+
+namespace {
+
+const std::string kCode = "secret7";
+const std::string kText = "Some text to code\r\n";
+
+std::string encodedWith(const std::string& code) {
+    std::string out;
+    EXPECT_EQ(orvelin::codec::encode(kText, code, out), orvelin::codec::Outcome::Ok);
+    return out;
+}
+
+}  // namespace
+
+// A FIFO would hold the companion in open() until a writer came; a device
+// gives what it likes. Both are refused before anything is read.
+TEST(CodeFile, MustBeARegularFile) {
+    ScratchDir dir;
+    const std::string fifo = dir.path("code.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"a FIFO with no writer", fifo},
+        {"a character device", "/dev/zero"},
+        {"a folder", dir.path("")},
+    };
+    const std::string plain = dir.write("plain.txt", kText);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningCompanion companion({{"encode", plain, "--code-file", c.path}, std::nullopt, ""});
+        ASSERT_TRUE(companion.exitsWithin(std::chrono::seconds(10))) << "still waiting after 10 s";
+        const Outcome run = companion.finish();
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CodeFile, FirstLineEndsAtAnyLineBreak) {
+    ScratchDir dir;
+    const std::string plain = dir.write("plain.txt", kText);
+    const struct {
+        const char* what;
+        std::string contents;
+    } cases[] = {
+        {"LF", kCode + "\nnext"},
+        {"CR LF", kCode + "\r\nnext"},
+        {"lone CR", kCode + "\rnext"},
+        {"lone CR at the end", kCode + "\r"},
+        {"CR CR LF", kCode + "\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome run =
+            runCompanion({{"encode", plain, "--code-file", dir.write("code.txt", c.contents)}, std::nullopt, ""});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, encodedWith(kCode));
+    }
+}
+
+// The window's field cannot hold a control character, so no code with one
+// can be the window's code; whatever its source it is refused.
+TEST(SessionCode, HoldingAControlCharacterIsRefused) {
+    ScratchDir dir;
+    const std::string plain = dir.write("plain.txt", kText);
+    const struct {
+        const char* what;
+        std::string code;
+        bool inFile;
+    } cases[] = {
+        {"tab in a code file", "secr\tet7\n", true},
+        {"zero byte in a code file", std::string("secret\0" "7\n", 9), true},
+        {"DEL in a code file", "secret7\x7f\n", true},
+        {"escape in a code file", "\x1bsecret7\n", true},
+        {"tab in the environment", "secret\t7", false},
+        {"trailing line feed in the environment", "secret7\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"encode", plain};
+        std::optional<std::string> environment;
+        if (c.inFile) {
+            args.insert(args.end(), {"--code-file", dir.write("code.txt", c.code)});
+        } else {
+            environment = c.code;
+        }
+        const Outcome run = runCompanion({args, environment, ""});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("control character"), std::string::npos) << run.err;
+    }
+}
