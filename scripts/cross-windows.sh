@@ -50,24 +50,48 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 [ -x "$wine" ] || { say "FAILED: no wine64 at $wine"; exit 1; }
 
 mkdir -p "$build"
-export WINEPREFIX="$build/wine" WINEDEBUG=-all
+export WINEPREFIX="$build/wine" WINE_HOME="$build/wine-home" WINEDEBUG=-all WINE="$wine"
 unset DISPLAY WAYLAND_DISPLAY
-stop_wine() { "$wineserver" -k >/dev/null 2>&1 || true; }
+# Root writes into read-only files, under Wine too, so that the Windows code
+# would be tested against a system that never refuses it. Run as root, Wine
+# runs as nobody; its prefix and home then belong to nobody.
+export ORVELIN_WINE_USER=""
+as_wine_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  nobody=65534
+  as_wine_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
+  if ! "${as_wine_user[@]}" test -r "$root/scripts/cross-windows.sh" -a -x "$build"; then
+    say "FAILED: nobody cannot reach $build; build in a folder other users may enter"
+    exit 1
+  fi
+  ORVELIN_WINE_USER=$nobody
+fi
+mkdir -p "$WINEPREFIX" "$WINE_HOME"
+wine_uid="${ORVELIN_WINE_USER:-$(id -u)}"
+ready="$WINEPREFIX/.orvelin-ready"
+# A prefix whose set-up was cut short, or made for another user, is made
+# again from scratch.
+if [ ! -f "$ready" ] || [ "$(stat -c %u "$WINEPREFIX")" != "$wine_uid" ]; then
+  find "$WINEPREFIX" -mindepth 1 -delete
+fi
+chown "$wine_uid:$wine_uid" "$WINEPREFIX" "$WINE_HOME"
+wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all)
+stop_wine() { "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
 # Wine's first start builds its prefix (some 15 s); it runs while we compile.
-# Mono and Gecko are switched off so that it never asks to download them. A
-# prefix whose set-up was cut short is made again from scratch.
+# Mono and Gecko are switched off so that it never asks to download them.
 wine_started=$SECONDS
-ready="$WINEPREFIX/.orvelin-ready"
-[ -f "$ready" ] || rm -rf "$WINEPREFIX"
-( WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot -i && "$wineserver" -w && touch "$ready" ) \
-  >"$build/wineboot.log" 2>&1 &
+( "${as_wine_user[@]}" "${wine_env[@]}" WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot -i &&
+  "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -w && touch "$ready" ) >"$build/wineboot.log" 2>&1 &
 wineboot_pid=$!
 
+# CTest and GoogleTest run every Windows program through this.
+emulator=""
+for word in "${as_wine_user[@]}" "${wine_env[@]}" "$wine"; do emulator+="${emulator:+;}$word"; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-      -DCMAKE_CROSSCOMPILING_EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;$wine" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
       -DORVELIN_GUI=OFF -DORVELIN_TESTS=ON -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
 say "ok: configured $build for x86_64-w64-mingw32"
@@ -107,7 +131,7 @@ fi
 say "ok: $(grep -E 'tests passed' "$build/ctest-wine.log") under Wine in $((SECONDS - suites_started)) s"
 
 process_started=$SECONDS
-if ! WINE="$wine" bash "$root/scripts/wine-process-tests.sh" "$build"; then
+if ! bash "$root/scripts/wine-process-tests.sh" "$build"; then
   say "FAILED: Windows process tests under Wine"
   exit 1
 fi

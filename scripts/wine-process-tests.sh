@@ -3,16 +3,22 @@
 # single-instance guard at once.
 #
 # Use: scripts/wine-process-tests.sh WIN_BUILD_DIR
-# Expects WINEPREFIX to name a prefix that is set up (scripts/cross-windows.sh
-# makes one). Exits 1 when any check fails, listing each failure.
+# Takes Wine's settings from scripts/cross-windows.sh, which calls it: WINE,
+# WINEPREFIX (set up already), WINE_HOME and ORVELIN_WINE_USER (the user
+# Wine runs as when we are root, else empty). Exits 1 when any check fails,
+# listing each failure.
 set -uo pipefail
 
 win_build="$1"
-wine="${WINE:-$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)}"
-export WINEDEBUG=-all
+as_wine_user=()
+[ -z "${ORVELIN_WINE_USER:-}" ] ||
+  as_wine_user=(setpriv --reuid="$ORVELIN_WINE_USER" --regid="$ORVELIN_WINE_USER" --clear-groups)
+wine=("${as_wine_user[@]}" env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all "$WINE")
 unset DISPLAY WAYLAND_DISPLAY
 
 scratch="$(mktemp -d)"
+[ -z "${ORVELIN_WINE_USER:-}" ] || chown "$ORVELIN_WINE_USER:$ORVELIN_WINE_USER" "$scratch"
+chmod 755 "$scratch"
 holder_pid=""
 cleanup() {
   [ -z "$holder_pid" ] || kill -9 "$holder_pid" 2>/dev/null
@@ -33,14 +39,14 @@ expect_equal() {  # WHAT EXPECTED ACTUAL
 probe="$win_build/tests/guard/guard_probe.exe"
 guard_name="orvelin_process_test_$$"
 
-probe_once() { "$wine" "$probe" "" "$guard_name" 2>/dev/null | tr -d '\r'; }
+probe_once() { "${wine[@]}" "$probe" "" "$guard_name" 2>/dev/null | tr -d '\r'; }
 
 # Starts a copy that takes the guard and holds it until its standard input
 # closes (fd 3 here), and waits until it has said how taking it went.
 start_holder() {
   rm -f "$scratch/hold" "$scratch/holder.out"
   mkfifo "$scratch/hold"
-  "$wine" "$probe" --hold "" "$guard_name" <"$scratch/hold" >"$scratch/holder.out" 2>/dev/null &
+  "${wine[@]}" "$probe" --hold "" "$guard_name" <"$scratch/hold" >"$scratch/holder.out" 2>/dev/null &
   holder_pid=$!
   exec 3>"$scratch/hold"
   for _ in $(seq 1 300); do
