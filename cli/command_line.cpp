@@ -141,7 +141,8 @@ never taken from the command line. The first of these that is there is used:
   --code-file PATH   the first line of PATH (a regular file), up to its line
                      break: LF, CR LF or a lone CR
   ORVELIN_CODE       the environment variable (even when set but empty)
-  the terminal       asked for without echo (/dev/tty, or the console)
+  the terminal       asked for without echo on the terminal itself (/dev/tty,
+                     or the console), even when standard error is elsewhere
 
 A code that holds a control character (below 32, or DEL) is refused.
 

@@ -20,9 +20,9 @@ enum class PromptResult {
     Failed,      // the terminal could not be set up or read; errno tells why
 };
 
-// Shows `prompt` and reads one line from the terminal without echo, without
-// its line break. The terminal's settings come back even when the user
-// interrupts.
+// Shows `prompt` on the terminal itself (/dev/tty, the console) and reads one
+// line from it without echo, without its line break. The terminal's settings
+// come back even when the user interrupts, and while the program is stopped.
 PromptResult readHiddenLine(const char* prompt, std::string& line);
 
 }  // namespace orvelin::cli

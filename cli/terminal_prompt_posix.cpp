@@ -14,36 +14,68 @@ namespace {
 // Longer than any code; stops a runaway line from growing without bound.
 constexpr std::size_t kLongestLine = 4096;
 
-// What the signal handler needs to give the terminal its echo back.
+// What the signal handlers need: the terminal, its settings as found and
+// the same with echo off.
 int gTerminal = -1;
-termios gSaved{};
+termios gFound{};
+termios gQuiet{};
 
-const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void restoreAndReraise(int signal) {
-    tcsetattr(gTerminal, TCSAFLUSH, &gSaved);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+void setHandler(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
 }
 
-// Echo stays off only for the read, and comes back on any interruption.
+extern "C" void restoreAndEnd(int signal) {
+    tcsetattr(gTerminal, TCSAFLUSH, &gFound);
+    // SA_RESETHAND put back the default action: raised again, the signal
+    // ends the process once this returns.
+    raise(signal);
+}
+
+// Ctrl+Z: the shell gets the terminal as it was, with echo, and we stop as
+// usual once this returns.
+extern "C" void restoreAndStop(int signal) {
+    const int saved = errno;
+    tcsetattr(gTerminal, TCSAFLUSH, &gFound);
+    setHandler(signal, SIG_DFL, 0);
+    raise(signal);
+    errno = saved;
+}
+
+// fg (any continuation): echo off again, and Ctrl+Z handled again.
+extern "C" void quietAgain(int) {
+    const int saved = errno;
+    tcsetattr(gTerminal, TCSAFLUSH, &gQuiet);
+    setHandler(SIGTSTP, restoreAndStop, SA_RESTART);
+    errno = saved;
+}
+
+// Echo stays off only for the read: it comes back when the read ends, when a
+// signal ends the process, and while the process is stopped (Ctrl+Z), to be
+// turned off again when it continues (fg). Signals the caller ignores stay
+// ignored.
 class EchoOff {
 public:
-    explicit EchoOff(int fd) : fd_(fd) {
-        if (tcgetattr(fd_, &gSaved) != 0) {
+    explicit EchoOff(int fd) {
+        if (tcgetattr(fd, &gFound) != 0) {
             error_ = errno;
             return;
         }
-        gTerminal = fd_;
-        for (int i = 0; i < kSignalCount; ++i) previous_[i] = std::signal(kInterruptions[i], restoreAndReraise);
-        termios quiet = gSaved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        if (tcsetattr(fd_, TCSAFLUSH, &quiet) != 0) error_ = errno;
+        gQuiet = gFound;
+        gQuiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        gTerminal = fd;
+        for (int i = 0; i < kHandled; ++i) take(i);
+        if (retryOnInterrupt([&] { return tcsetattr(fd, TCSAFLUSH, &gQuiet); }) != 0) error_ = errno;
     }
     ~EchoOff() {
         if (gTerminal < 0) return;
-        tcsetattr(fd_, TCSAFLUSH, &gSaved);
-        for (int i = 0; i < kSignalCount; ++i) std::signal(kInterruptions[i], previous_[i]);
+        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
+        for (int i = 0; i < kHandled; ++i) {
+            if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+        }
         gTerminal = -1;
     }
     EchoOff(const EchoOff&) = delete;
@@ -53,10 +85,23 @@ public:
     int error() const { return error_; }
 
 private:
-    static constexpr int kSignalCount = sizeof kInterruptions / sizeof kInterruptions[0];
-    int fd_;
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+    static constexpr int kHandled = sizeof kSignals / sizeof kSignals[0];
+
+    void take(int i) {
+        const int signal = kSignals[i];
+        if (sigaction(signal, nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) return;
+        switch (signal) {
+        case SIGTSTP: setHandler(signal, restoreAndStop, SA_RESTART); break;
+        case SIGCONT: setHandler(signal, quietAgain, SA_RESTART); break;
+        default: setHandler(signal, restoreAndEnd, SA_RESETHAND); break;  // the ones that end the process
+        }
+        taken_[i] = true;
+    }
+
     int error_ = 0;
-    void (*previous_[kSignalCount])(int) = {};
+    struct sigaction previous_[kHandled] = {};
+    bool taken_[kHandled] = {};
 };
 
 // Reads up to the line break (or end of input); returns 0 or errno.
@@ -73,22 +118,22 @@ int readLine(int fd, std::string& line) {
     return 0;
 }
 
-// A prompt that cannot be shown is no reason to stop.
-void say(const char* text) { writeAll(STDERR_FILENO, text); }
-
 }  // namespace
 
+// The prompt goes to the terminal itself, as ssh and sudo do: standard error
+// may be a file or /dev/null, and the user would see nothing and wait.
 PromptResult readHiddenLine(const char* prompt, std::string& line) {
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = retryOnInterrupt([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) return PromptResult::NoTerminal;
     int failure = 0;
     {
         EchoOff echoOff(fd);
         failure = echoOff.error();
         if (failure == 0) {
-            say(prompt);
+            // A prompt that cannot be shown is no reason to stop.
+            writeAll(fd, prompt);
             failure = readLine(fd, line);
-            say("\n");  // the user's Enter was not echoed
+            writeAll(fd, "\n");  // the user's Enter was not echoed
         }
     }
     close(fd);

@@ -6,7 +6,7 @@ namespace orvelin::codec {
 
 std::int32_t KeyDigest(std::string_view code) {
     const std::size_t length = code.size();
-    if (length < kMinCodeLength || length > kMaxCodeLength) return 0;
+    if (!isUsableCodeLength(length)) return 0;
     // The first character takes no part in the sum.
     std::int32_t sum = 0;
     for (std::size_t i = 1; i < length; ++i)
@@ -17,8 +17,7 @@ std::int32_t KeyDigest(std::string_view code) {
 
 Outcome checkInput(std::string_view text, std::string_view code) {
     if (text.empty()) return Outcome::EmptyText;
-    if (code.size() < kMinCodeLength || code.size() > kMaxCodeLength)
-        return Outcome::BadCodeLength;
+    if (!isUsableCodeLength(code.size())) return Outcome::BadCodeLength;
     return Outcome::Ok;
 }
 

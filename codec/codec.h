@@ -21,6 +21,10 @@ enum class Outcome {
 constexpr std::size_t kMinCodeLength = 6;
 constexpr std::size_t kMaxCodeLength = 10;
 
+constexpr bool isUsableCodeLength(std::size_t length) {
+    return length >= kMinCodeLength && length <= kMaxCodeLength;
+}
+
 // The digest of a code of 6..10 characters (0 for any other length, which no
 // coding call accepts); the parity of the result decides the pair order.
 std::int32_t KeyDigest(std::string_view code);

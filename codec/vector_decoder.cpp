@@ -33,6 +33,12 @@ ORVELIN_VECTOR_TARGET inline bool shapeOf(__m512i block, BlockShape& shape) {
     return (misplacedPrefixes(first, second) & firstCharacters(shape.length)) == 0;
 }
 
+// A pair value read back is at most 255 * 255 + 255, and the position term
+// plus the digest at most kMaxPairValue: with both below 65,536 every
+// dividend below is under 2^17 in magnitude.
+static_assert(255 * format::kPairBase + 255 < 65536 && format::kMaxPairValue < 65536,
+              "pair values must stay below 65,536");
+
 // Sixteen pairs: v from the high and low values, less the position term and
 // the digest, divided by L * L with truncation. The quotient of two
 // integers below 2^17 in magnitude, rounded to a float, truncates to the

@@ -8,6 +8,10 @@ namespace orvelin::codec::vector {
 
 namespace {
 
+// The division by 255 below, (v * 0x8081) >> 23, is exact and its product
+// fits 32 bits only for v below 65,536.
+static_assert(format::kMaxPairValue < 65536, "pair values must stay below 65,536");
+
 // Byte j, bit k: whether the value 4 * j + k is escaped; looked up by
 // value / 4 with a byte permutation.
 struct EscapeBits {

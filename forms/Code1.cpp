@@ -3,6 +3,7 @@
 #include "Code.h"
 #include "EightBitEdit.h"
 #include "FormLook.h"
+#include "codec/codec.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guarded_handler.h"
@@ -19,6 +20,10 @@
 TTrivor* Trivor = nullptr;
 
 namespace {
+
+// The field takes the code lengths the codec accepts.
+constexpr int kMinCodeLength = static_cast<int>(orvelin::codec::kMinCodeLength);
+constexpr int kMaxCodeLength = static_cast<int>(orvelin::codec::kMaxCodeLength);
 
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kEnter = 13;

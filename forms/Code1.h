@@ -14,9 +14,6 @@ class QPushButton;
 class TTrivor : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMinCodeLength = 6;
-    static constexpr int kMaxCodeLength = 10;
-
     explicit TTrivor(QWidget* parent = nullptr);
     ~TTrivor() override;
 

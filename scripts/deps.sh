@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libbenchmark-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64 googletest wine64

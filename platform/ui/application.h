@@ -20,8 +20,10 @@ public:
     void registerForm(QWidget* form);
     QWidget* mainForm() const { return mainForm_; }
 
-    // An exception escaping an event handler is shown in the standard error
-    // box, then the loop goes on with the next event.
+    // The last resort: the forms' handlers catch their own failures
+    // (guarded_handler.h), so only a failure from a widget's own event code
+    // (the editor's typing and pasting, say) still reaches here. It is shown
+    // in the standard error box, then the loop goes on with the next event.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -37,9 +37,9 @@ struct Invocation {
     std::string input;                      // standard input
     bool inputThroughPipe = false;          // else a regular file
     // RLIMIT_FSIZE set in the child, with SIGXFSZ at its default there.
-    std::optional<unsigned long long> fileSizeLimit;
+    std::optional<unsigned long long> fileSizeLimit{};
     // Signals the child starts with ignored, as nohup leaves SIGHUP.
-    std::vector<int> ignoredSignals;
+    std::vector<int> ignoredSignals{};
     // The child asks to be traced (PTRACE_TRACEME) and stops at its exec.
     bool traced = false;
 };

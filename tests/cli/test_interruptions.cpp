@@ -77,7 +77,9 @@ TEST(FileSizeLimit, IsAWriteErrorThatLeavesNothingBehind) {
             EXPECT_EQ(outcome.status, 2);
             EXPECT_NE(outcome.err.find("File too large"), std::string::npos) << outcome.err;
             EXPECT_EQ(dir.names(), before) << "a temporary file was left, or the target made";
-            if (target == Target::ExistingFile) EXPECT_EQ(readFile(out), kOldContents);
+            if (target == Target::ExistingFile) {
+                EXPECT_EQ(readFile(out), kOldContents);
+            }
         }
     }
 }
@@ -128,7 +130,9 @@ TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
             const Outcome outcome = companion.finish();
             EXPECT_EQ(outcome.status, 128 + signal) << outcome.err;
             EXPECT_EQ(dir.names(), before) << "a temporary file was left, or the target made";
-            if (target == Target::ExistingFile) EXPECT_EQ(readFile(out), kOldContents);
+            if (target == Target::ExistingFile) {
+                EXPECT_EQ(readFile(out), kOldContents);
+            }
         }
     }
 }

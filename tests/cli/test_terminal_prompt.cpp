@@ -5,6 +5,7 @@
 #include "codec/codec.h"
 #include "companion_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +15,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 using orvelin::testing::companionPath;
@@ -27,9 +32,14 @@ constexpr int kPatienceMs = 10000;
 // The companion on the slave side of a fresh pseudo-terminal.
 class CompanionOnTerminal {
 public:
-    CompanionOnTerminal(const std::string& input, const std::string& output) {
+    // With `quietErrors` standard error goes to /dev/null, as with 2>/dev/null.
+    CompanionOnTerminal(const std::string& input, const std::string& output, bool quietErrors = false) {
         child_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (child_ == 0) {
+            if (quietErrors) {
+                const int null = open("/dev/null", O_WRONLY);
+                if (null < 0 || dup2(null, STDERR_FILENO) < 0) _exit(126);
+            }
             unsetenv("ORVELIN_CODE");
             std::signal(SIGPIPE, SIG_DFL);
             execl(companionPath().c_str(), "orvelin-codec", "encode", input.c_str(), "-o",
@@ -46,6 +56,7 @@ public:
     }
 
     bool started() const { return child_ > 0; }
+    pid_t pid() const { return child_; }
 
     // Everything the terminal shows until `marker` appears or the child ends.
     std::string readUntil(const std::string& marker) {
@@ -153,5 +164,174 @@ TEST(CompanionOnATerminal, TypedTextEndsAtCtrlD) {
     EXPECT_EQ(companion.exitStatusWithin(kPatienceMs), 0);
     std::string expected;
     ASSERT_EQ(orvelin::codec::encode("line one\n", "secret7", expected), orvelin::codec::Outcome::Ok);
+    EXPECT_EQ(readFile(output), expected);
+}
+
+// The prompt is the terminal's business, as with ssh and sudo: before, it went
+// to standard error, and with 2>/dev/null the program seemed to hang.
+TEST(CompanionOnATerminal, AsksOnTheTerminalWhenStandardErrorIsElsewhere) {
+    ScratchDir dir;
+    const std::string input = dir.write("plain.txt", "text");
+    const std::string output = dir.path("encoded.txt");
+    CompanionOnTerminal companion(input, output, true);
+    ASSERT_TRUE(companion.started());
+
+    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    companion.type("secret7\n");
+    companion.readUntil("");
+    EXPECT_EQ(companion.exitStatus(), 0);
+    std::string expected;
+    ASSERT_EQ(orvelin::codec::encode("text", "secret7", expected), orvelin::codec::Outcome::Ok);
+    EXPECT_EQ(readFile(output), expected);
+}
+
+TEST(CompanionOnATerminal, SignalsThatEndThePromptGiveTheEchoBack) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ScratchDir dir;
+        const std::string input = dir.write("plain.txt", "text");
+        const std::string output = dir.path("encoded.txt");
+        CompanionOnTerminal companion(input, output);
+        ASSERT_TRUE(companion.started());
+
+        ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+        ASSERT_FALSE(companion.echoes());
+        ASSERT_EQ(kill(companion.pid(), signal), 0);
+        EXPECT_EQ(companion.exitStatusWithin(kPatienceMs), 128 + signal);
+        EXPECT_TRUE(companion.echoes());
+        EXPECT_NE(access(output.c_str(), F_OK), 0) << "an interrupted run wrote its output";
+    }
+}
+
+namespace {
+
+// The companion as a job of a small shell that is the pseudo-terminal's
+// session leader: the job has a process group of its own in the foreground,
+// as in an interactive shell, so Ctrl+Z stops it for real (a session leader
+// alone would form an orphaned group, which the system never stops).
+class CompanionAsJob {
+public:
+    CompanionAsJob(const std::string& input, const std::string& output) {
+        int jobPipe[2] = {-1, -1};
+        if (pipe(jobPipe) != 0) return;
+        shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (shell_ == 0) {
+            close(jobPipe[0]);
+            runShell(input, output, jobPipe[1]);
+        }
+        close(jobPipe[1]);
+        if (shell_ < 0 || read(jobPipe[0], &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) job_ = -1;
+        close(jobPipe[0]);
+    }
+    ~CompanionAsJob() {
+        if (job_ > 0) kill(job_, SIGKILL);
+        if (shell_ > 0 && !reaped_) waitpid(shell_, nullptr, 0);
+        if (master_ >= 0) close(master_);
+    }
+
+    bool started() const { return job_ > 0; }
+    pid_t job() const { return job_; }
+
+    std::string readUntil(const std::string& marker) {
+        std::string shown;
+        char chunk[256];
+        while (shown.find(marker) == std::string::npos) {
+            pollfd waiting{master_, POLLIN, 0};
+            if (poll(&waiting, 1, kPatienceMs) <= 0) break;
+            const ssize_t got = read(master_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            shown.append(chunk, static_cast<std::size_t>(got));
+        }
+        return shown;
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    bool echoes() const {
+        termios settings{};
+        return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+    // The state letter of the job in /proc ('T' when stopped).
+    char jobState() const {
+        std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = all.rfind(')');
+        return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+    }
+    // The shell's exit status, which is the job's.
+    int exitStatus() {
+        int status = 0;
+        if (waitpid(shell_, &status, 0) != shell_) return -1;
+        reaped_ = true;
+        job_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    [[noreturn]] static void runShell(const std::string& input, const std::string& output, int jobPipe) {
+        signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal over without being stopped for it
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            signal(SIGPIPE, SIG_DFL);
+            unsetenv("ORVELIN_CODE");
+            execl(companionPath().c_str(), "orvelin-codec", "encode", input.c_str(), "-o", output.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(job, job);
+        tcsetpgrp(STDIN_FILENO, job);
+        (void)!write(jobPipe, &job, sizeof job);
+        close(jobPipe);
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
+    int master_ = -1;
+    pid_t shell_ = -1;
+    pid_t job_ = -1;
+    bool reaped_ = false;
+};
+
+bool waitFor(const std::function<bool()>& condition) {
+    for (int waited = 0; waited < kPatienceMs; waited += 5) {
+        if (condition()) return true;
+        usleep(5 * 1000);
+    }
+    return condition();
+}
+
+}  // namespace
+
+// Before, the code was echoed in clear after Ctrl+Z and fg: the terminal
+// stayed without echo while the shell had it, and nothing turned echo off
+// again. Now the shell gets echo back, and the prompt loses it again.
+TEST(CompanionOnATerminal, EchoStaysOffAcrossCtrlZAndFg) {
+    ScratchDir dir;
+    const std::string text = "Текст для проверки";
+    const std::string input = dir.write("plain.txt", text);
+    const std::string output = dir.path("encoded.txt");
+    CompanionAsJob companion(input, output);
+    ASSERT_TRUE(companion.started());
+
+    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_FALSE(companion.echoes());
+    companion.type("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(waitFor([&] { return companion.jobState() == 'T'; })) << "Ctrl+Z did not stop the job";
+    EXPECT_TRUE(companion.echoes()) << "the shell got the terminal without echo";
+
+    ASSERT_EQ(kill(companion.job(), SIGCONT), 0);  // what fg sends, the job still in the foreground
+    EXPECT_TRUE(waitFor([&] { return !companion.echoes(); })) << "echo is still on after fg";
+    companion.type("пароль1\n");
+    const std::string shownAfter = companion.readUntil("\n");
+    EXPECT_EQ(companion.exitStatus(), 0);
+    EXPECT_EQ(shownAfter.find("пароль1"), std::string::npos) << "the code was echoed";
+    std::string expected;
+    ASSERT_EQ(orvelin::codec::encode(text, "\xEF\xE0\xF0\xEE\xEB\xFC" "1", expected), orvelin::codec::Outcome::Ok);
     EXPECT_EQ(readFile(output), expected);
 }

@@ -74,8 +74,11 @@ TEST_P(Damage, ChangedValueSpoilsAtMostItsOwnCharacter) {
             ASSERT_EQ(codec::decode(damaged, code, out), Outcome::Ok) << i;
             ASSERT_EQ(out.size(), plain.size());
             const std::size_t group = layout.groupOf[i];
-            for (std::size_t k = 0; k < plain.size(); ++k)
-                if (k != group) ASSERT_EQ(out[k], plain[k]) << "character " << k << ", changed " << i;
+            for (std::size_t k = 0; k < plain.size(); ++k) {
+                if (k != group) {
+                    ASSERT_EQ(out[k], plain[k]) << "character " << k << ", changed " << i;
+                }
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <grp.h>
@@ -124,6 +125,9 @@ bool becomeNobodyForGood() {
 }
 
 ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0) return;
+    groups_.assign(groups.begin(), groups.end());
     ok_ = ::setgroups(0, nullptr) == 0 && ::setresgid(kNogroup, kNogroup, 0) == 0 &&
           ::setresuid(kNobody, kNobody, 0) == 0;
 }
@@ -131,8 +135,8 @@ ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
 ScopedUnprivilegedUser::~ScopedUnprivilegedUser() {
     (void)::setresuid(0, 0, 0);
     (void)::setresgid(0, 0, 0);
-    const gid_t root = 0;
-    (void)::setgroups(1, &root);
+    const std::vector<gid_t> groups(groups_.begin(), groups_.end());
+    (void)::setgroups(groups.size(), groups.data());
 }
 
 int runWithFileSizeLimit(const QString& program, const QStringList& arguments, long limitBytes,

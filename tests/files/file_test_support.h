@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvelin::testing {
 
@@ -76,6 +77,7 @@ public:
 
 private:
     bool ok_ = false;
+    std::vector<unsigned> groups_;  // the process's own, given back at the end
 };
 
 // Runs `program` with `arguments` in a child whose file size limit is

@@ -30,7 +30,7 @@ FormsFixture::FormsFixture(std::size_t editorCapacity) {
     FH = new TFH;
     orvelin::forms::bringToFront(Trivor);
     Trivor->MaskEdit1->setFocus();
-    QTest::qWaitForWindowActive(Trivor);
+    if (!QTest::qWaitForWindowActive(Trivor)) qWarning("the session code dialog did not become active");
 }
 
 FormsFixture::~FormsFixture() {

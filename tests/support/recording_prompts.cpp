@@ -29,9 +29,12 @@ platform::Answer RecordingPrompts::messageBox(const platform::MessageBoxRequest&
 std::optional<QString> RecordingPrompts::fileDialog(const platform::FileDialogRequest& request) {
     fileDialogs.append(request);
     if (!fileAnswers_.empty()) {
-        std::optional<QString> answer = fileAnswers_.front();
+        // Taken apart rather than copied whole: GCC 12 takes a copied empty
+        // optional<QString> for an uninitialised string.
+        const bool chosen = fileAnswers_.front().has_value();
+        const QString path = fileAnswers_.front().value_or(QString());
         fileAnswers_.pop_front();
-        return answer;
+        return chosen ? std::optional<QString>(path) : std::nullopt;
     }
     const QString what = QStringLiteral("unscripted file dialog, initial name %1").arg(request.initialFileName);
     unexpected.append(what);

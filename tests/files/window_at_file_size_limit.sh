@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real program at the file size limit, started as a shell starts it
+# (RLIMIT_FSIZE set, SIGXFSZ at its default): Save must end in the standard
+# error box, not in the program's death, and the old file must stay whole
+# with nothing left beside it. Driven with xdotool on an Xvfb display of its
+# own (-displayfd), so parallel runs never meet. The box's text is checked by
+# the window's own tests; here only that it shows, under the program's title.
+#
+# Use: window_at_file_size_limit.sh PATH/TO/orvelin
+set -euo pipefail
+
+program="$1"
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in Xvfb xdotool prlimit; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 20 display <"$work/display" || skip "Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+fail() { echo "FAIL ($case): $*"; cat "$work/program.log" 2>/dev/null; exit 1; }
+
+# The program's visible windows whose title matches (the title is read as
+# the window manager would, from _NET_WM_NAME where set).
+matching() {
+  local id
+  for id in $(xdotool search --onlyvisible --class orvelin 2>/dev/null || true); do
+    xdotool getwindowname "$id" 2>/dev/null | grep -qE "$1" && echo "$id"
+  done
+  return 0
+}
+
+# Waits up to 20 s for a visible window whose title matches, and prints its id.
+window() {
+  local id
+  for _ in $(seq 200); do
+    id="$(matching "$1" | head -1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+gone() {
+  for _ in $(seq 200); do
+    [ -z "$(matching "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+focused() { xdotool windowfocus --sync "$1"; }
+
+run_case() {
+  local folder="$work/$case" old limit=16384
+  mkdir -p "$folder" "$work/runtime-$case"
+  chmod 700 "$work/runtime-$case"
+  # 64 KiB of letters: no line breaks for Open to change.
+  head -c 65536 < <(yes ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz | tr -d '\n') > "$folder/old.txt"
+  [ "$case" = "second hard link" ] && ln "$folder/old.txt" "$folder/other.txt"
+  old="$(sha256sum < "$folder/old.txt")"
+
+  env --default-signal=XFSZ XDG_RUNTIME_DIR="$work/runtime-$case" HOME="$folder" QT_QPA_PLATFORM=xcb \
+    prlimit --fsize=$limit:$limit -- "$program" >"$work/program.log" 2>&1 &
+  local pid=$!
+  pids+=($pid)
+
+  local dialog main open box
+  dialog="$(window '^orvelin$')" || fail "the session code dialog never showed"
+  main="$(window '^Orvelin 2.1$')" || fail "the main window never showed"
+  focused "$dialog"
+  xdotool type --delay 20 secret7
+  xdotool key Return
+  gone '^orvelin$' || fail "the code was not accepted"
+
+  focused "$main"
+  xdotool key ctrl+o
+  open="$(window '^Open$')" || fail "the Open dialog never showed"
+  focused "$open"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$folder/old.txt"
+  xdotool key Return
+  gone '^Open$' || fail "the Open dialog stayed"
+
+  focused "$main"
+  xdotool key ctrl+Home
+  xdotool type --delay 20 x
+  xdotool key ctrl+s
+  box="$(window '^orvelin$')" || fail "no error box after Save (program $(kill -0 $pid 2>/dev/null && echo alive || echo dead))"
+
+  [ "$box" != "$dialog" ] || fail "the session code dialog came back instead of a box"
+  kill -0 "$pid" 2>/dev/null || fail "the program died"
+  [ "$(sha256sum < "$folder/old.txt")" = "$old" ] || fail "the old file changed"
+  [ "$(ls -A "$folder" | grep -v '^old.txt$\|^other.txt$' || true)" = "" ] || fail "left beside it: $(ls -A "$folder")"
+  kill "$pid"
+  echo "ok ($case): error box $box, program alive, old file whole"
+}
+
+for case in "one link" "second hard link"; do run_case; done
