@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process speed of orvelin-codec against coreutils base64 on the same
 # plain text (64 MiB by default): encode vs base64, decode vs base64 -d, each
-# decoder on its own encoder's output. Builds nothing.
+# decoder on its own encoder's output, all measured in the same run. Prints
+# wall time, user and system time (hyperfine's means) and peak memory (one
+# run under /usr/bin/time), and the decode goals beside their figures.
+# Builds nothing.
 #
 # Use: bench/cli.sh BUILD_DIR [SIZE_MIB]
 #   BUILD_DIR holds cli/orvelin-codec (cmake --build BUILD_DIR --target orvelin-codec).
@@ -13,12 +16,12 @@ size_mib="${2:-64}"
 companion="$(cd "$build" && pwd)/cli/orvelin-codec"
 [ -x "$companion" ] || { echo "cli.sh: no $companion; build the orvelin-codec target first" >&2; exit 2; }
 
-if ! command -v hyperfine >/dev/null 2>&1; then
+if ! command -v hyperfine >/dev/null 2>&1 || [ ! -x /usr/bin/time ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "cli.sh: hyperfine is missing (apt-get install hyperfine)" >&2
+    echo "cli.sh: hyperfine or /usr/bin/time is missing (apt-get install hyperfine time)" >&2
     exit 2
   fi
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine >/dev/null
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine time >/dev/null
 fi
 
 work="$(mktemp -d /tmp/orvelin-cli-bench-XXXXXX)"
@@ -56,24 +59,48 @@ plain_mib="$(awk -v b="$(stat -c %s "$work/plain.txt")" 'BEGIN { printf "%.2f", 
 echo "plain text: $plain_mib MiB; encoded: orvelin $(( $(stat -c %s "$work/plain.orv") >> 20 )) MiB," \
      "base64 $(( $(stat -c %s "$work/plain.b64") >> 20 )) MiB"
 
-# bench NAME OURS THEIRS: runs both and prints, for each, the median wall
-# time, its throughput and the mean CPU time (user + system; less disturbed by
-# other work on the machine), then how many times faster orvelin-codec is.
+# peak_mib COMMAND...: the peak resident memory of one run, in MiB, its
+# output going through a pipe as in the timed runs.
+peak_mib() {
+  /usr/bin/time -f '%M' -o "$work/peak" "$@" | cat >/dev/null
+  awk '{ printf "%.1f", $1 / 1024 }' "$work/peak"
+}
+
+# bench NAME OURS THEIRS LABEL: runs both and prints, for each, the median wall
+# time, its throughput, the mean user and system time and the peak memory,
+# then how many times faster orvelin-codec is. Leaves the figures in
+# $work/NAME.figures for the goals below.
 bench() {
   local name="$1" ours="$2" theirs="$3" csv="$work/$1.csv"
   hyperfine -N --output=pipe --warmup 1 --runs 10 --export-csv "$csv" "$ours" "$theirs" >/dev/null 2>&1
+  # shellcheck disable=SC2086 # the commands are word lists on purpose
+  local peak_ours peak_theirs
+  peak_ours="$(peak_mib $ours)"
+  peak_theirs="$(peak_mib $theirs)"
   # CSV columns: command,mean,stddev,median,user,system,min,max
-  awk -F, -v name="$name" -v mib="$plain_mib" '
-    NR == 2 { wall[1] = $4; cpu[1] = $5 + $6 }
-    NR == 3 { wall[2] = $4; cpu[2] = $5 + $6 }
+  awk -F, -v name="$name" -v mib="$plain_mib" -v theirs="$4" -v peak1="$peak_ours" -v peak2="$peak_theirs" \
+      -v figures="$work/$name.figures" '
+    NR == 2 { wall[1] = $4; user[1] = $5; sys[1] = $6 }
+    NR == 3 { wall[2] = $4; user[2] = $5; sys[2] = $6 }
     END {
-      printf "%s: orvelin-codec %7.1f ms wall (%4.0f MiB/s), %6.1f ms CPU | %-9s %7.1f ms wall (%4.0f MiB/s), %6.1f ms CPU | speed-up: wall %.2fx, CPU %.2fx\n",
-             name, wall[1] * 1000, mib / wall[1], cpu[1] * 1000, theirs, wall[2] * 1000, mib / wall[2], cpu[2] * 1000,
-             wall[2] / wall[1], cpu[2] / cpu[1]
-    }' theirs="$4" "$csv"
+      printf "%s: orvelin-codec %7.1f ms wall (%4.0f MiB/s), user %6.1f ms, sys %6.1f ms, peak %6.1f MiB | %-9s %7.1f ms wall (%4.0f MiB/s), user %6.1f ms, sys %6.1f ms, peak %6.1f MiB | speed-up: wall %.2fx, CPU %.2fx\n",
+             name, wall[1] * 1000, mib / wall[1], user[1] * 1000, sys[1] * 1000, peak1,
+             theirs, wall[2] * 1000, mib / wall[2], user[2] * 1000, sys[2] * 1000, peak2,
+             wall[2] / wall[1], (user[2] + sys[2]) / (user[1] + sys[1])
+      printf "%f %f %f %f %f\n", wall[1], wall[2], user[1], sys[1], peak1 > figures
+    }' "$csv"
 }
 
 echo "machine load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 bench encode "$companion encode $work/plain.txt" "base64 $work/plain.txt" "base64"
 bench decode "$companion decode $work/plain.orv" "base64 -d $work/plain.b64" "base64 -d"
 echo "machine load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The decode goals: at most half of base64 -d's wall time, peak memory under
+# 64 MiB, system time below user time.
+read -r ours theirs user sys peak < "$work/decode.figures"
+awk -v ours="$ours" -v theirs="$theirs" -v user="$user" -v sys="$sys" -v peak="$peak" 'BEGIN {
+  printf "decode goals: time ratio to base64 -d %.2f (goal <= 0.50) %s; peak %.1f MiB (goal < 64) %s; sys %.1f ms vs user %.1f ms (goal sys < user) %s\n",
+         ours / theirs, ours / theirs <= 0.5 ? "met" : "MISSED", peak, peak < 64 ? "met" : "MISSED",
+         sys * 1000, user * 1000, sys < user ? "met" : "MISSED"
+}'

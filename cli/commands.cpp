@@ -3,14 +3,17 @@
 #include "cli/command_line.h"
 #include "cli/session_code.h"
 #include "cli/streams.h"
+#include "codec/body_decoder.h"
 #include "codec/body_encoder.h"
 #include "codec/codec.h"
+#include "codec/format.h"
 #include "codec/input_check.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -142,6 +145,108 @@ int encodeStreaming(PieceReader& input, std::string_view code, const std::option
     return kSuccess;
 }
 
+// ---- decoding in pieces ---------------------------------------------------
+
+// A group reads up to this many characters past its start.
+constexpr std::size_t kGroupReach = 3;
+
+// Where the encoded text ends: bytes 0..32 at the end of the file are left
+// out (a correct encoding never holds them). Reads the tail backwards.
+bool encodedEnd(const FileAtPlaces& file, std::uint64_t& end, std::string& error) {
+    char block[4096];
+    for (end = file.size(); end > 0;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end, sizeof block));
+        if (!file.read(end - count, block, count, error)) return false;
+        for (std::size_t k = count; k > 0; --k) {
+            if (static_cast<unsigned char>(block[k - 1]) > 32) {
+                end -= count - k;
+                return true;
+            }
+        }
+        end -= count;
+    }
+    return true;
+}
+
+bool byteAt(const FileAtPlaces& file, std::uint64_t offset, unsigned char& value, std::string& error) {
+    char byte = 0;
+    if (!file.read(offset, &byte, 1, error)) return false;
+    value = static_cast<unsigned char>(byte);
+    return true;
+}
+
+// The check looks at three places only: the first character, the one at
+// (body length) div 2 and the check part. Fills `part` and says whether the
+// text passes.
+bool checkThreePlaces(const FileAtPlaces& file, std::uint64_t end, codec::CheckPart& part, bool& passes,
+                      std::string& error) {
+    unsigned char beforeLast = 0;
+    unsigned char last = 0;
+    unsigned char first = 0;
+    unsigned char middle = 0;
+    if ((end >= 2 && !byteAt(file, end - 2, beforeLast, error)) || !byteAt(file, end - 1, last, error)) return false;
+    part = codec::locateCheckPart(static_cast<std::size_t>(end), beforeLast, last);
+    if (!byteAt(file, 0, first, error) || !byteAt(file, part.bodyLength / 2, middle, error)) return false;
+    passes = codec::passesCheck(first, middle, part);
+    return true;
+}
+
+// Decodes the body piece by piece straight to the sink. Each piece is read
+// with the few characters after it, so that a group that runs past its end
+// is read whole; the next piece starts where the next group does.
+bool writeDecodedBody(const FileAtPlaces& file, std::uint64_t end, std::uint64_t bodyLength,
+                      const codec::BodyDecoder& decoder, ResultSink& sink, std::string& error) {
+    std::vector<unsigned char> piece(kDecodePieceSize + kGroupReach);
+    std::vector<unsigned char> plain(codec::BodyDecoder::outputRoom(piece.size()));
+    std::uint64_t offset = 0;  // of piece[0] in the text
+    std::size_t filled = 0;
+    std::uint64_t pairs = 0;
+    while (offset < bodyLength) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size() - filled, end - offset - filled));
+        if (!file.read(offset + filled, reinterpret_cast<char*>(piece.data()) + filled, wanted, error)) return false;
+        filled += wanted;
+        const bool last = offset + filled == end;
+        const auto stop = static_cast<std::size_t>(std::min<std::uint64_t>(
+            last ? filled : filled - kGroupReach, bodyLength - offset));
+        std::size_t next = 0;
+        const std::size_t written = decoder.decodeBody(piece.data(), filled, stop,
+                                                       static_cast<std::size_t>(pairs % codec::format::kPositionPeriod),
+                                                       plain.data(), next);
+        if (!sink.write({reinterpret_cast<const char*>(plain.data()), written}, error)) return false;
+        if (last) break;
+        pairs += written;
+        offset += next;
+        filled -= next;
+        std::memmove(piece.data(), piece.data() + next, filled);
+    }
+    return true;
+}
+
+// Decodes a regular file without holding it: the check first, from its
+// three places, then the body piece by piece. Returns the exit status.
+int decodeFromFile(const FileAtPlaces& file, std::string_view code, const std::optional<std::string>& outputPath) {
+    std::string error;
+    std::uint64_t end = 0;
+    if (!encodedEnd(file, end, error)) return report(kFailure, error);
+    // checkInput() looks only at whether the text is empty, and at the code.
+    if (const codec::Outcome outcome = codec::checkInput(end == 0 ? "" : "x", code); outcome != codec::Outcome::Ok)
+        return report(kRejected, rejectionMessage(outcome));
+    codec::CheckPart part{};
+    bool passes = false;
+    if (!checkThreePlaces(file, end, part, passes, error)) return report(kFailure, error);
+    if (!passes) return report(kRejected, rejectionMessage(codec::Outcome::NotEncoded));
+    ResultSink sink;
+    if (!sink.open(outputPath, error)) return report(kFailure, error);
+    try {
+        const codec::BodyDecoder decoder(code);
+        if (!writeDecodedBody(file, end, part.bodyLength, decoder, sink, error) || !sink.finish(error))
+            return report(kFailure, error);
+    } catch (const std::bad_alloc&) {
+        return report(kFailure, "not enough memory to decode");
+    }
+    return kSuccess;
+}
+
 // ---- the run --------------------------------------------------------------
 
 int usageError(const std::string& message) {
@@ -155,13 +260,13 @@ int showHelp() {
     return kSuccess;
 }
 
-// Room for the longest result the codec can give, so that it writes into one
-// buffer of ours, which can be backed by huge pages.
+// Room for the longest result the codec can give, so that it never grows.
+// (Asking Linux for huge pages here was measured: twice the system time on a
+// 140 MB decode from a pipe, for the kernel's page compaction.)
 void prepareResultBuffer(Direction direction, std::size_t inputSize, std::string& result) {
     const std::size_t longest = direction == Direction::Encode ? codec::maxEncodedSize(inputSize)
                                                                : inputSize / 2 + 2;
     result.reserve(longest);
-    preferHugePages(result.data(), result.capacity());
 }
 
 codec::Outcome applyCodec(Direction direction, std::string_view text, std::string_view code,
@@ -196,12 +301,11 @@ int codeAndWrite(const Request& request, std::string_view text, std::string_view
     return kSuccess;
 }
 
-// Encoding goes piece by piece, reading while it writes. Standard output
-// appending to the input file itself would then feed the result back in, so
-// there the whole input is read first.
-bool encodesInPieces(const Request& request, const InputSource& input) {
-    return request.direction == Direction::Encode &&
-           (request.outputPath || !sameRegularFile(input.descriptor(), STDOUT_FILENO));
+// Both directions go piece by piece, reading while they write. Standard
+// output appending to the input file itself would then feed the result back
+// in, so there the whole input is read first.
+bool readsWhileWriting(const Request& request, const InputSource& input) {
+    return request.outputPath || !sameRegularFile(input.descriptor(), STDOUT_FILENO);
 }
 
 // The input is opened before the code is asked for, so that a wrong path
@@ -212,9 +316,14 @@ int gatherAndCode(const Request& request) {
     if (!input.open(request.inputPath, error)) return report(kFailure, error);
     std::string code;
     if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
-    if (encodesInPieces(request, input)) {
+    if (request.direction == Direction::Encode && readsWhileWriting(request, input)) {
         PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
         return encodeStreaming(pieces, code, request.outputPath);
+    }
+    // A pipe cannot be read again at its middle: it is held whole.
+    if (request.direction == Direction::Decode && readsWhileWriting(request, input)) {
+        if (const std::optional<FileAtPlaces> file = FileAtPlaces::open(input.descriptor(), input.name()))
+            return decodeFromFile(*file, code, request.outputPath);
     }
     ByteBuffer text;
     if (!input.readAll(text, error)) return report(kFailure, error);

@@ -13,6 +13,11 @@ namespace orvelin::cli {
 // longer).
 constexpr std::size_t kEncodePieceSize = 390 * 16 * 21;
 
+// Encoded characters per piece when decoding a regular file in pieces: with
+// the plain characters they give, they stay in the processor's second-level
+// cache between being read, decoded and written.
+constexpr std::size_t kDecodePieceSize = 256 * 1024;
+
 // The whole of orvelin-codec: returns its exit status.
 int runCompanion(int argc, const char* const* argv);
 

@@ -7,9 +7,6 @@
 #ifdef _WIN32
 #include <io.h>
 #endif
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <csignal>
@@ -142,20 +139,6 @@ bool sameRegularFile(int a, int b) {
            S_ISREG(second.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void preferHugePages(const void* data, std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    // Only whole huge pages inside the buffer can be backed by them.
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
 // ---- ByteBuffer -----------------------------------------------------------
 
 ByteBuffer::~ByteBuffer() { std::free(data_); }
@@ -172,7 +155,6 @@ bool ByteBuffer::reserveMore(std::size_t extra) {
     if (grown == nullptr) return false;
     data_ = static_cast<char*>(grown);
     capacity_ = wanted;
-    preferHugePages(data_, capacity_);
     return true;
 }
 
@@ -257,6 +239,39 @@ std::uint64_t checksumOf(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::optional<FileAtPlaces> FileAtPlaces::open(int fd, const std::string& name) {
+#ifdef _WIN32
+    (void)fd;
+    (void)name;
+    return std::nullopt;
+#else
+    const std::optional<std::uint64_t> start = startInRegularFile(fd);
+    struct stat info {};
+    if (!start || fstat(fd, &info) != 0) return std::nullopt;
+    const auto whole = static_cast<std::uint64_t>(info.st_size);
+    return FileAtPlaces(fd, name, *start, whole > *start ? whole - *start : 0);
+#endif
+}
+
+bool FileAtPlaces::read(std::uint64_t offset, char* into, std::size_t size, std::string& error) const {
+#ifdef _WIN32
+    (void)offset, (void)into, (void)size;
+    error = "cannot read " + name_ + " at a chosen place";
+    return false;
+#else
+    std::size_t got = 0;
+    if (const int failure = readFullyAt(fd_, start_ + offset, into, size, got); failure != 0) {
+        error = withSystemReason("cannot read " + name_, failure);
+        return false;
+    }
+    if (got != size) {
+        error = name_ + " changed while it was read";
+        return false;
+    }
+    return true;
+#endif
+}
 
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
     : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), fileStart_(startInRegularFile(fd)) {}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvelin::cli {
@@ -70,11 +71,6 @@ int writeAll(int fd, std::string_view bytes);
 // Whether both descriptors lead to the same regular file.
 bool sameRegularFile(int a, int b);
 
-// Large buffers are first touched page by page; on Linux, asking for huge
-// pages turns hundreds of thousands of page faults into a few hundred. A hint
-// only: does nothing where huge pages are unknown or refused.
-void preferHugePages(const void* data, std::size_t size);
-
 // A growable block of raw bytes. Unlike std::string it neither zero-fills
 // what it reserves nor copies on growth where realloc can remap, which keeps
 // reading a large input linear and cheap.
@@ -126,6 +122,32 @@ private:
     int fd_ = -1;
     bool owned_ = false;
     std::string name_;
+};
+
+// A regular file read at chosen places, counted from where its reading began
+// (standard input need not be at its start): a large input can then be read
+// in pieces, or only where it matters, and is never held whole. Not on
+// Windows, which has no pread.
+class FileAtPlaces {
+public:
+    // None when `fd` is not a regular file, or where there is no pread.
+    static std::optional<FileAtPlaces> open(int fd, const std::string& name);
+
+    // Its size from where reading began, as it was when opened.
+    std::uint64_t size() const { return size_; }
+
+    // Exactly `size` bytes from `offset`; fewer means the file was cut
+    // meanwhile, which is reported as a change.
+    bool read(std::uint64_t offset, char* into, std::size_t size, std::string& error) const;
+
+private:
+    FileAtPlaces(int fd, std::string name, std::uint64_t start, std::uint64_t size)
+        : fd_(fd), name_(std::move(name)), start_(start), size_(size) {}
+
+    int fd_;
+    std::string name_;
+    std::uint64_t start_;
+    std::uint64_t size_;
 };
 
 // An input read in pieces of one size (the last may be shorter), any of

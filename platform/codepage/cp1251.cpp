@@ -153,18 +153,22 @@ std::u16string toUtf16(std::string_view bytes) {
     return text;
 }
 
+std::size_t byteForCharacterAt(std::u16string_view text, std::size_t i, unsigned char& byte) {
+    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+        byte = kReplacement;
+        return 2;
+    }
+    byte = fromUnicode(text[i]);
+    return 1;
+}
+
 std::string fromUtf16(std::u16string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i];
-        // A character outside the basic plane is one character, so one '?'.
-        if (isHighSurrogate(ch) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            bytes += static_cast<char>(kReplacement);
-            ++i;
-            continue;
-        }
-        bytes += static_cast<char>(fromUnicode(ch));
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char byte = 0;
+        i += byteForCharacterAt(text, i, byte);
+        bytes += static_cast<char>(byte);
     }
     return bytes;
 }

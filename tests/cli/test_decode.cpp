@@ -2,6 +2,7 @@
 // line break (an editor, "echo >>"), which a correct encoding never holds,
 // and it may come from a named file, a file as standard input or a pipe.
 
+#include "cli/commands.h"
 #include "codec/codec.h"
 #include "companion_process.h"
 
@@ -88,4 +89,73 @@ TEST(Decode, OnlyBlanksAreAnEmptyText) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("Нет данных, которые нужно кодировать"), std::string::npos) << run.err;
     }
+}
+
+namespace {
+
+std::string varied(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        // Many small values: escaped groups of three and four characters.
+        c = static_cast<char>((seed >> 24) % 3 == 0 ? (seed >> 16) % 40 : seed >> 24);
+    }
+    return bytes;
+}
+
+// Body characters changed where the check does not look: the text still
+// passes, and decodes into what the codec makes of it.
+std::string damagedInTheBody(std::string encoded) {
+    for (std::size_t at = 7; at + 3 < encoded.size() / 2; at += encoded.size() / 7 + 1) {
+        encoded[at] = static_cast<char>(at % 2 == 0 ? 96 : 146);
+    }
+    return encoded;
+}
+
+std::string decodedByCodec(const std::string& encoded) {
+    std::string out;
+    EXPECT_EQ(orvelin::codec::decode(encoded, kCode, out), orvelin::codec::Outcome::Ok);
+    return out;
+}
+
+}  // namespace
+
+// A regular file is decoded in pieces, without being held: the result must
+// be the codec's whole-text decoding, whatever the size, even for texts whose
+// groups straddle the pieces' ends and damaged ones.
+TEST(Decode, InPiecesGivesTheWholeTextsDecoding) {
+    using orvelin::cli::kDecodePieceSize;
+    ScratchDir dir;
+    const std::size_t plainSizes[] = {kDecodePieceSize / 4, kDecodePieceSize / 2 - 1, kDecodePieceSize, 3 * kDecodePieceSize / 2 + 7};
+    for (const std::size_t size : plainSizes) {
+        const std::string encoded = encodedByCodec(varied(size, static_cast<std::uint32_t>(size)));
+        for (const std::string& text : {encoded, damagedInTheBody(encoded)}) {
+            const std::string expected = decodedByCodec(text);
+            for (const Input input : kInputs) {
+                for (const bool toFile : {false, true}) {
+                    SCOPED_TRACE(std::to_string(text.size()) + " characters from " + nameOf(input) +
+                                 (toFile ? " to -o" : " to standard output"));
+                    Invocation run{{"decode"}, kCode, input == Input::NamedFile ? "" : text + "\r\n"};
+                    if (input == Input::NamedFile) run.args.push_back(dir.write("encoded.orv", text + "\r\n"));
+                    run.inputThroughPipe = input == Input::StandardInputPipe;
+                    const std::string out = dir.path("plain.out");
+                    if (toFile) run.args.insert(run.args.end(), {"-o", out});
+                    const Outcome outcome = runCompanion(run);
+                    ASSERT_EQ(outcome.status, 0) << outcome.err;
+                    ASSERT_TRUE((toFile ? orvelin::testing::readFile(out) : outcome.out) == expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(Decode, AFileFailingTheCheckWritesNothing) {
+    ScratchDir dir;
+    std::string encoded = encodedByCodec(varied(100000, 3));
+    encoded[0] = static_cast<char>(encoded[0] == 'A' ? 'B' : 'A');  // the first character takes part in the check
+    const std::string out = dir.write("plain.out", "kept\r\n");
+    const Outcome outcome = runCompanion({{"decode", dir.write("encoded.orv", encoded), "-o", out}, kCode, ""});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Декодирование не возможно!"), std::string::npos) << outcome.err;
+    EXPECT_EQ(orvelin::testing::readFile(out), "kept\r\n");
 }

@@ -131,10 +131,16 @@ void EditorModelTest::regressions_data()
         << std::vector<Op>{setText(line9000), select(8191, 8191), key(Qt::Key_Right, shift), key(Qt::Key_Right, shift),
                            key(Qt::Key_C, ctrl), key(Qt::Key_Delete)};
     QTest::newRow("Delete after an emptied middle piece")
-        << std::vector<Op>{setText(std::string(20000, 'b')), select(8192, 16384), key(Qt::Key_Backspace),
-                           key(Qt::Key_Delete), key(Qt::Key_Delete)};
+        << std::vector<Op>{setText(std::string(20000, 'b')), select(16384, 8193), key(Qt::Key_Left, shift),
+                           key(Qt::Key_Backspace), key(Qt::Key_Delete), key(Qt::Key_Delete)};
+    QTest::newRow("Delete after a middle piece emptied by Delete")
+        << std::vector<Op>{setText(std::string(20000, 'b')), select(16384, 8193), key(Qt::Key_Left, shift),
+                           key(Qt::Key_Delete), key(Qt::Key_Backspace), key(Qt::Key_Delete)};
     QTest::newRow("input method commits a paragraph break over a selection")
         << std::vector<Op>{setText(line9000), select(8190, 8195), commit(QStringLiteral("X\u2029Y"))};
+    QTest::newRow("input method commits a paragraph break over all after 8192")
+        << std::vector<Op>{setText(line9000), select(9000, 8193), key(Qt::Key_Left, shift),
+                           commit(QStringLiteral("X\u2029Y"))};
     QTest::newRow("input method commits a line feed replacing a character, then undo")
         << std::vector<Op>{setText("abc"), select(3, 3), commit(QStringLiteral("X\nY"), -1, 1),
                            key(Qt::Key_Z, ctrl)};
