@@ -8,6 +8,7 @@ packages=(
   libbenchmark-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  e2fsprogs
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
   g++-mingw-w64-x86-64 googletest wine64

@@ -325,6 +325,15 @@ void measureOpen256(GoalTable& table, const QTemporaryDir& dir)
     QFile::remove(path);
 }
 
+// The machine may be shared: the load says how far wall clock is to be trusted.
+void printLoad(const char* when)
+{
+    std::ifstream loadavg("/proc/loadavg");
+    std::string load;
+    std::getline(loadavg, load);
+    std::printf("load average %s: %s\n", when, load.c_str());
+}
+
 std::vector<std::size_t> sizesFrom(const char* list)
 {
     std::vector<std::size_t> sizes;
@@ -352,6 +361,7 @@ int runGoals(int argc, char** argv)
     std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines; wall clock;\n"
                 "medians of 3 rounds up to 16 MiB, 1 round above; stock QPlainTextEdit up to %zu MiB\n\n",
                 kEditorWidth, kEditorHeight, stockUpToMiB);
+    printLoad("at the start");
     GoalTable table;
     defineRows(table);
     for (const std::size_t sizeMiB : sizes)
@@ -364,6 +374,7 @@ int runGoals(int argc, char** argv)
         sizes.push_back(256);
     }
     table.print(sizes);
+    printLoad("at the end");
     return 0;
 }
 

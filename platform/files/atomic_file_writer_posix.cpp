@@ -45,7 +45,8 @@ UniqueFd openExistingTarget(const std::string& path, struct stat& st, std::optio
     }
     constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     UniqueFd fd(retryOnEintr([&] { return ::open(path.c_str(), O_RDWR | kFlags); }));
-    if (!fd.valid() && errno == EACCES) fd = UniqueFd(retryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | kFlags); }));
+    if (!fd.valid() && errno == EACCES)
+        fd = UniqueFd(retryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | kFlags); }));
     if (!fd.valid()) {
         refusal = systemFailure(errno);
         return UniqueFd();

@@ -332,7 +332,8 @@ WriteStatus AtomicFileWriter::commit() {
     HANDLE source = INVALID_HANDLE_VALUE;  // held bytes still to be copied in place
     std::optional<UniqueHandle> reopened;
     if (state.mode == State::Mode::Replace) {
-        if (!FlushFileBuffers(state.sibling->handle())) return fail(WriteStatus::WriteError, systemFailure(GetLastError()));
+        if (!FlushFileBuffers(state.sibling->handle()))
+            return fail(WriteStatus::WriteError, systemFailure(GetLastError()));
         const DWORD error = state.sibling->closeAndMoveOnto(state.target, state.targetExisted);
         if (error == 0) return finished();
         if (!state.targetExisted) return fail(WriteStatus::CannotCreate, systemFailure(error, state.directory));

@@ -33,7 +33,7 @@ namespace {
 
 // Small enough that pastes and typing reach it.
 constexpr std::size_t kSessionCapacity = 64 * 1024;
-constexpr int kStepsPerSession = 150;
+constexpr int kStepsPerSession = 300;
 
 // What a crash prints: set before each step, so a crash in Qt still tells
 // the seed and the way there.

@@ -377,6 +377,31 @@ private slots:
         QCOMPARE(entryNames(small.path()), (QStringList{"filler", "old.txt"}));
     }
 
+    // The one failure that can leave a file partly written: the disk beneath
+    // fails while the file is rewritten in place (here it has a second link).
+    // The message must say so rather than pass for an untouched file.
+    void aDiskFailingUnderAWriteInPlaceSaysTheFileIsPartlyWritten() {
+        if (!runningAsRoot()) QSKIP("a loop device needs root");
+        QTemporaryDir mountPoint;
+        ScopedFailingDisk disk(mountPoint.path());
+        if (disk.failed()) QSKIP(qPrintable(disk.error()));
+        const QString target = mountPoint.filePath("old.txt");
+        writeBytes(target, std::string(65536, 'o'));
+        const QString link = mountPoint.filePath("link.txt");
+        QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+        QVERIFY(disk.failUnderneath());
+        Uwens->CurrentFileName = target;
+        setEditorText(std::string(512 * 1024, 'n'));
+
+        runCommand([] { Uwens->N5->trigger(); });
+
+        QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
+        const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
+        QVERIFY2(prompts_->messages.first().text.startsWith(prefix), qPrintable(prompts_->messages.first().text));
+        QVERIFY(prompts_->messages.first().text.size() > prefix.size() + 2);
+        QCOMPARE(prompts_->messages.first().caption, standardBoxCaption());
+    }
+
     void saveAsWhereNoFileCanBeCreatedSaysSo() {
         if (!runningAsRoot()) QSKIP("a read-only mount needs root");
         QTemporaryDir view;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,53 @@ ScopedMount::ScopedMount(ScopedMount&& other) noexcept : at_(other.at_), error_(
 
 ScopedMount::~ScopedMount() {
     if (!at_.isEmpty()) ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+}
+
+ScopedFailingDisk::ScopedFailingDisk(const QString& at) : at_(at), store_(at + ".store") {
+    QDir().mkpath(store_);
+    const QString backing = store_ + "/backing";
+    if (::mount("tmpfs", QFile::encodeName(store_).constData(), "tmpfs", 0, "size=3m") != 0) {
+        error_ = lastError("mount tmpfs");
+        return;
+    }
+    storeMounted_ = true;
+    if (!run("truncate", {"-s", "16M", backing}) ||
+        !run("mkfs.ext4", {"-q", "-F", "-O", "^has_journal", "-E", "nodiscard", backing}))
+        return;
+    QProcess losetup;
+    losetup.start("losetup", {"-f", "--show", backing});
+    if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0) {
+        error_ = "losetup: no loop device here (" +
+                 QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed() + ")";
+        return;
+    }
+    loop_ = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    if (::mount(QFile::encodeName(loop_).constData(), QFile::encodeName(at_).constData(), "ext4", 0, nullptr) != 0) {
+        error_ = lastError("mount ext4");
+        return;
+    }
+    mounted_ = true;
+}
+
+ScopedFailingDisk::~ScopedFailingDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+    if (!loop_.isEmpty()) QProcess::execute("losetup", {"-d", loop_});
+    if (storeMounted_) ::umount2(QFile::encodeName(store_).constData(), MNT_DETACH);
+    QDir().rmdir(store_);
+}
+
+bool ScopedFailingDisk::run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    error_ = program + ": " + QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + process.errorString();
+    return false;
+}
+
+bool ScopedFailingDisk::failUnderneath() {
+    ::sync();
+    return fillUp(store_);
 }
 
 bool fillUp(const QString& dir) {

@@ -37,6 +37,34 @@ private:
     QString error_;
 };
 
+// A disk that fails under the file system: ext4 on a loop device whose
+// backing file lies, sparse, on a small tmpfs. Once failUnderneath() has
+// filled that tmpfs, ext4 still takes writes into its cache and reserves room,
+// but storing them fails: the error shows at fsync, as a real disk's I/O error
+// in the middle of a write would. Needs root and loop devices.
+class ScopedFailingDisk {
+public:
+    explicit ScopedFailingDisk(const QString& at);
+    ~ScopedFailingDisk();
+    ScopedFailingDisk(const ScopedFailingDisk&) = delete;
+    ScopedFailingDisk& operator=(const ScopedFailingDisk&) = delete;
+
+    bool failed() const { return !error_.isEmpty(); }
+    QString error() const { return error_; }
+    QString mountPoint() const { return at_; }
+    bool failUnderneath();
+
+private:
+    bool run(const QString& program, const QStringList& arguments);
+
+    QString at_;
+    QString store_;  // the tmpfs holding the backing file
+    QString loop_;
+    bool mounted_ = false;
+    bool storeMounted_ = false;
+    QString error_;
+};
+
 // Writes a filler file into `dir` until the file system says it is full.
 bool fillUp(const QString& dir);
 

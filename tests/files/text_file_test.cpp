@@ -326,7 +326,7 @@ private slots:
             QSKIP("this file system takes no user attributes");
         const struct stat before = statOf(file);
 
-        const std::string text = patterned(std::size_t(newSize)) ;
+        const std::string text = patterned(std::size_t(newSize));
         WriteFailure failure;
         QCOMPARE(replaceFileContents(encoded(file), text, &failure), WriteStatus::Ok);
 
@@ -475,7 +475,8 @@ private slots:
         const std::string old = patterned(30000);
         if (output != "none") writeBytes(out, old);
         if (output == "two links")
-            QVERIFY(::link(QFile::encodeName(out).constData(), QFile::encodeName(folder.filePath("link.txt")).constData()) == 0);
+            QVERIFY(::link(QFile::encodeName(out).constData(),
+                           QFile::encodeName(folder.filePath("link.txt")).constData()) == 0);
         const QStringList before = entryNames(folder.path());
 
         const int exitCode = runWithFileSizeLimit(QStringLiteral(ORVELIN_CODEC), {"encode", input, "-o", out},
