@@ -149,21 +149,29 @@ void placeCaret(std::size_t offset)
     showNow(*Uwens->SMT);
 }
 
-double wallOf(const std::function<void()>& timed)
+Timing timeOf(const std::function<void()>& timed)
 {
-    return medianMs(1, [] {}, timed).wallMs;
+    return medianMs(1, [] {}, timed);
 }
 
 // The median of five: the caret put back in the middle before each.
-double latency(std::size_t middle, const std::function<void()>& timed)
+Timing latency(std::size_t middle, const std::function<void()>& timed)
 {
-    return medianMs(5, [&] { placeCaret(middle); }, timed).wallMs;
+    return medianMs(5, [&] { placeCaret(middle); }, timed);
 }
 
+// Wall clock, and this process's processor time: on a shared machine the
+// latter is nearer to what an idle one would show (the work is one thread).
 struct Measures {
     GoalTable& table;
+    GoalTable& cpu;
     std::size_t sizeMiB;
     void add(const char* row, double value) { table.add(row, sizeMiB, value); }
+    void add(const char* row, Timing timing)
+    {
+        table.add(row, sizeMiB, timing.wallMs);
+        cpu.add(row, sizeMiB, timing.cpuMs);
+    }
 };
 
 void expectText(const std::string& expected, const char* after)
@@ -180,7 +188,7 @@ void measureLatencies(Measures& m, const std::string& text, const char* keyRow, 
     m.add(endRow, latency(middle, [] { press(Qt::Key_End, Qt::ControlModifier); }));
     m.add(pageRow, latency(middle, [] { press(Qt::Key_PageDown); }));
     m.add(wheelRow, latency(middle, [] { wheelDown(); }));
-    m.add(keyRow, medianMs(5, [] {}, [] { press(Qt::Key_A); }).wallMs);
+    m.add(keyRow, medianMs(5, [] {}, [] { press(Qt::Key_A); }));
     // Typing merges into one undo step, or a few.
     for (int undo = 0; undo < 5 && Uwens->SMT->text8() != text; ++undo)
         press(Qt::Key_Z, Qt::ControlModifier);
@@ -197,22 +205,25 @@ struct Files {
 void measureRound(Measures& m, const Files& files, const std::string& plain, const std::string& encoded)
 {
     const auto windows = freshWindows();
-    m.add(kOpen, wallOf([&] { openFile(*windows, files.plain); }));
+    m.add(kOpen, timeOf([&] { openFile(*windows, files.plain); }));
     expectText(plain, "Open");
 
     writeFile(files.saved, {});
     Uwens->CurrentFileName = files.saved;
-    m.add(kSave, wallOf([] { Uwens->N5Click(); }));
+    m.add(kSave, timeOf([] { Uwens->N5Click(); }).wallMs);
+    if (QFile(files.saved).size() != static_cast<qint64>(plain.size()))
+        std::printf("  WRONG FILE after Save\n");
     QFile::remove(files.copied);
-    m.add(kDd, wallOf([&] {
-              QProcess::execute(QStringLiteral("dd"), {QStringLiteral("if=") + files.plain, QStringLiteral("of=") + files.copied,
-                                                       QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"),
-                                                       QStringLiteral("status=none")});
-          }));
+    m.add(kDd, timeOf([&] {
+                   QProcess::execute(QStringLiteral("dd"),
+                                     {QStringLiteral("if=") + files.plain, QStringLiteral("of=") + files.copied,
+                                      QStringLiteral("bs=1M"), QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+               }).wallMs);
 
-    m.add(kCopy, wallOf([] {
+    m.add(kCopy, timeOf([] {
               QTest::keyClick(Uwens->SMT, Qt::Key_A, Qt::ControlModifier);
               QTest::keyClick(Uwens->SMT, Qt::Key_C, Qt::ControlModifier);
+              showNow(*Uwens->SMT);
           }));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     if (!copied || copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)).size() !=
@@ -223,32 +234,32 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     measureLatencies(m, plain, kKeyPlain, kEndPlain, kPageDownPlain, kWheelPlain);
     expectText(plain, "keystrokes undone in the plain text");
 
-    m.add(kEncode, wallOf([] {
+    m.add(kEncode, timeOf([] {
               Uwens->N9Click();
               showNow(*Uwens->SMT);
           }));
     expectText(encoded, "Encode");
     measureLatencies(m, encoded, kKeyEncoded, kEndEncoded, kPageDownEncoded, kWheelEncoded);
     expectText(encoded, "keystrokes undone in the encoded line");
-    m.add(kUndoEncode, wallOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
+    m.add(kUndoEncode, timeOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
     expectText(plain, "undo of Encode");
 
     press(Qt::Key_Y, Qt::ControlModifier);
     if (Uwens->SMT->text8() != encoded)
         Uwens->SMT->setText8(encoded);
-    m.add(kDecode, wallOf([] {
+    m.add(kDecode, timeOf([] {
               Uwens->N10Click();
               showNow(*Uwens->SMT);
           }));
     expectText(plain, "Decode");
-    m.add(kUndoDecode, wallOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
+    m.add(kUndoDecode, timeOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
     expectText(encoded, "undo of Decode");
 }
 
 void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUpToMiB, int runs)
 {
     std::string copy(plain.size(), '\0');
-    m.add(kMemcpy, medianMs(runs, [] {}, [&] { std::memcpy(copy.data(), plain.data(), plain.size()); }).wallMs);
+    m.add(kMemcpy, medianMs(runs, [] {}, [&] { std::memcpy(copy.data(), plain.data(), plain.size()); }));
     if (m.sizeMiB > stockUpToMiB) {
         m.table.note(kStock, m.sizeMiB, "skipped");
         return;
@@ -265,7 +276,7 @@ void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUp
     m.add(kStock, medianMs(runs, prepare, [&] {
                       stock->setPlainText(unicode);
                       showNow(*stock);
-                  }).wallMs);
+                  }));
 }
 
 // Peak memory in a fresh process, so no earlier size's high-water mark counts.
@@ -286,7 +297,8 @@ void measurePeak(Measures& m, const QString& path, std::size_t size)
     m.add(kPeakAbove, static_cast<double>(peak - start) / static_cast<double>(size));
 }
 
-void measureSize(GoalTable& table, const QTemporaryDir& dir, std::size_t sizeMiB, std::size_t stockUpToMiB)
+void measureSize(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std::size_t sizeMiB,
+                 std::size_t stockUpToMiB)
 {
     const std::size_t size = sizeMiB * kMiB;
     const std::string plain = plainOf(size);
@@ -298,30 +310,33 @@ void measureSize(GoalTable& table, const QTemporaryDir& dir, std::size_t sizeMiB
     std::printf("plain %zu MiB (encoded %zu MiB) ...\n", sizeMiB, encoded.size() / kMiB);
     std::fflush(stdout);
 
-    Measures m{table, sizeMiB};
+    Measures m{table, cpu, sizeMiB};
     const int rounds = sizeMiB <= 16 ? 3 : 1;
     measureBaselines(m, plain, stockUpToMiB, rounds);
     // Each round's figures replace the last; the table shows the median round's.
-    std::vector<GoalTable> perRound(static_cast<std::size_t>(rounds));
-    for (GoalTable& round : perRound) {
-        defineRows(round);
-        Measures roundMeasures{round, sizeMiB};
+    std::vector<GoalTable> wallRounds(static_cast<std::size_t>(rounds));
+    std::vector<GoalTable> cpuRounds(static_cast<std::size_t>(rounds));
+    for (int round = 0; round < rounds; ++round) {
+        Measures roundMeasures{wallRounds[round], cpuRounds[round], sizeMiB};
         measureRound(roundMeasures, files, plain, encoded);
     }
-    table.takeMedians(perRound, sizeMiB);
+    table.takeMedians(wallRounds, sizeMiB);
+    cpu.takeMedians(cpuRounds, sizeMiB);
     table.add(kOpenRatio, sizeMiB, table.value(kOpen, sizeMiB) / std::max(table.value(kMemcpy, sizeMiB), 1e-3));
     table.add(kSaveRatio, sizeMiB, table.value(kSave, sizeMiB) / std::max(table.value(kDd, sizeMiB), 1e-3));
     measurePeak(m, files.plain, size);
 }
 
-void measureOpen256(GoalTable& table, const QTemporaryDir& dir)
+void measureOpen256(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("plain256.txt"));
     writeFile(path, plainOf(256 * kMiB));
     std::printf("plain 256 MiB, Open only ...\n");
     std::fflush(stdout);
     const auto windows = freshWindows();
-    table.add(kOpen256, 256, wallOf([&] { openFile(*windows, path); }));
+    const Timing open = timeOf([&] { openFile(*windows, path); });
+    table.add(kOpen256, 256, open.wallMs);
+    cpu.add(kOpen256, 256, open.cpuMs);
     QFile::remove(path);
 }
 
@@ -358,22 +373,25 @@ int runGoals(int argc, char** argv)
             open256 = true;
     }
     QTemporaryDir dir(QStringLiteral("/var/tmp/orvelin-editor-bench-XXXXXX"));
-    std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines; wall clock;\n"
+    std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines;\n"
                 "medians of 3 rounds up to 16 MiB, 1 round above; stock QPlainTextEdit up to %zu MiB\n\n",
                 kEditorWidth, kEditorHeight, stockUpToMiB);
     printLoad("at the start");
     GoalTable table;
+    GoalTable cpu;
     defineRows(table);
+    defineRows(cpu);
     for (const std::size_t sizeMiB : sizes)
-        measureSize(table, dir, sizeMiB, stockUpToMiB);
+        measureSize(table, cpu, dir, sizeMiB, stockUpToMiB);
     if (open256) {
-        measureOpen256(table, dir);
+        measureOpen256(table, cpu, dir);
         sizes.push_back(256);
     } else {
         table.note(kOpen256, 256, "--open-256");
         sizes.push_back(256);
     }
-    table.print(sizes);
+    table.print("wall clock", sizes);
+    cpu.print("processor time of this process", sizes);
     printLoad("at the end");
     return 0;
 }

@@ -26,7 +26,8 @@ public:
     double value(const std::string& row, std::size_t sizeMiB) const;
     // Each row's median over `rounds` at `sizeMiB`.
     void takeMedians(const std::vector<GoalTable>& rounds, std::size_t sizeMiB);
-    void print(const std::vector<std::size_t>& sizesMiB) const;
+    // Rows with no figure and no note are left out.
+    void print(const std::string& title, const std::vector<std::size_t>& sizesMiB) const;
 
 private:
     struct Row {
