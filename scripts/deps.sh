@@ -12,6 +12,7 @@ packages=(
   openbox wmctrl x11-utils libx11-dev libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()
