@@ -11,6 +11,7 @@ packages=(
   e2fsprogs
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()
