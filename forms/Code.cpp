@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
+#include "platform/ui/input_block.h"
 #include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
@@ -54,25 +55,6 @@ QString startNotice() {
         "Файл->Сохранить.");
 }
 
-// Keeps a window from taking input while a coding call runs, and gives it
-// back whatever the call does, an escaping exception included. The focus goes
-// back where it was, since disabling the window takes it away.
-class WindowDisabledDuringCall {
-public:
-    explicit WindowDisabledDuringCall(QWidget* window) : window_(window), focus_(window->focusWidget()) {
-        window_->setEnabled(false);
-    }
-    ~WindowDisabledDuringCall() {
-        window_->setEnabled(true);
-        if (focus_ && focus_->isEnabled()) focus_->setFocus();
-    }
-    WindowDisabledDuringCall(const WindowDisabledDuringCall&) = delete;
-    WindowDisabledDuringCall& operator=(const WindowDisabledDuringCall&) = delete;
-
-private:
-    QWidget* window_;
-    QPointer<QWidget> focus_;
-};
 
 }  // namespace
 
@@ -246,7 +228,9 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
             prompts::showMessage(QString::fromUtf8(command.longTextWarning), QStringLiteral("Предупреждение"),
                                  prompts::Icon::Information, prompts::Buttons::Ok, this);
         }
-        WindowDisabledDuringCall disabled(this);
+        // The window takes no input until the call returns, whatever it does;
+        // its controls keep their look and the focus stays where it is.
+        const orvelin::platform::InputBlock blocked(this);
         // The editor's own store, not a copy: a long text is held once.
         const std::shared_ptr<const std::string> text = SMT->sharedText8();
         std::string result = command.codec(this, *text, Trivor->SessionCode(), true);
