@@ -183,21 +183,39 @@ void TUwens::connectHandlers() {
     connect(SMT, &EightBitEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
 }
 
-// The frame keeps the designed size; maximised, the editor takes the space.
+QSize TUwens::designedSize() const {
+    // The menu bar lies outside the client area of the design.
+    return {kClientSize.width(), kClientSize.height() + aiu1->heightForWidth(kClientSize.width())};
+}
+
+#if defined(Q_OS_WIN)
+// A fixed border with a working maximise box: the frame keeps the designed
+// size, and only maximised does the window (and the editor in it) grow.
 void TUwens::fitFrameToWindowState() {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
-    // The menu bar lies outside the client area of the design.
-    setFixedSize(kClientSize.width(), kClientSize.height() + aiu1->heightForWidth(kClientSize.width()));
+    setFixedSize(designedSize());
 }
 
 void TUwens::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) fitFrameToWindowState();
 }
+#else
+// X11 window managers offer maximise only to a window they may resize, so
+// here the window grows from its designed size upward: designed at first,
+// never smaller, the editor taking whatever room there is.
+void TUwens::fitFrameToWindowState() {
+    setMinimumSize(designedSize());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(designedSize());
+}
+
+void TUwens::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+#endif
 
 // --- Coding -----------------------------------------------------------------
 
