@@ -114,12 +114,18 @@ int readFully(int fd, char* into, std::size_t size, std::size_t& got) {
 }
 
 #ifndef _WIN32
+namespace {
+
+// readFully() from a given offset of a regular file, leaving its position as
+// it was.
 int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std::size_t& got) {
     const auto readAt = [fd, offset, into](char* at, std::size_t room) {
         return pread(fd, at, room, static_cast<off_t>(offset + static_cast<std::size_t>(at - into)));
     };
     return fill(readAt, into, size, got);
 }
+}  // namespace
+
 #endif
 
 int writeAll(int fd, std::string_view bytes) {
@@ -274,7 +280,7 @@ bool FileAtPlaces::read(std::uint64_t offset, char* into, std::size_t size, std:
 }
 
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
-    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), fileStart_(startInRegularFile(fd)) {}
+    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), file_(FileAtPlaces::open(fd, name_)) {}
 
 // A short piece ends the input for good: a terminal would otherwise wait for
 // more after the user ended it, and a file that grows meanwhile would give
@@ -284,7 +290,7 @@ bool PieceReader::next(std::string_view& piece, std::string& error) {
         piece = {};
         return true;
     }
-    const bool read = fileStart_ ? nextFromFile(piece, error) : nextKept(piece, error);
+    const bool read = file_ ? nextFromFile(piece, error) : nextKept(piece, error);
     ended_ = !read || piece.size() < pieceSize_;
     return read;
 }
@@ -319,24 +325,16 @@ bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
 
 bool PieceReader::again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error) {
     const std::uint64_t offset = std::uint64_t{index} * pieceSize_;
-    if (!fileStart_) {
+    if (!file_) {
         piece = kept_.view().substr(static_cast<std::size_t>(offset), size);
         return true;
     }
-#ifndef _WIN32
-    std::size_t got = 0;
-    if (const int failure = readFullyAt(fd_, *fileStart_ + offset, piece_.get(), size, got); failure != 0) {
-        error = readFailure(failure);
-        return false;
-    }
-    piece = {piece_.get(), got};
-    if (got != size || checksumOf(piece) != checksums_[index]) {
+    if (!file_->read(offset, piece_.get(), size, error)) return false;
+    piece = {piece_.get(), size};
+    if (checksumOf(piece) != checksums_[index]) {
         error = name_ + " changed while it was read";
         return false;
     }
-#else
-    (void)error;  // every input is kept there
-#endif
     return true;
 }
 
