@@ -198,21 +198,17 @@ bool InputSource::readAll(ByteBuffer& bytes, std::string& error) {
 
 namespace {
 
+#ifndef _WIN32
 // Where reading starts in a regular file: standard input need not be at its
-// start. None for anything else, and on Windows, which has no pread: there
-// every input is kept.
+// start. None for anything else.
 std::optional<std::uint64_t> startInRegularFile(int fd) {
-#ifdef _WIN32
-    (void)fd;
-    return std::nullopt;
-#else
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return std::nullopt;
     return static_cast<std::uint64_t>(start);
-#endif
 }
+#endif
 
 // Sums over 32-bit words in four lanes, each with a running sum of its sums
 // (as Fletcher's checksum does): one changed byte always changes the result,
@@ -428,7 +424,10 @@ private:
 // Ctrl+C ends a console program from another thread there; the temporary
 // file is left to the writer's own cleanup.
 void catchInterruptions() {}
-struct InterruptionsHeld {};
+struct InterruptionsHeld {
+    InterruptionsHeld() {}  // user-provided: holding nothing is still a guard, not an unused variable
+    ~InterruptionsHeld() {}
+};
 #endif
 
 }  // namespace
