@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/error_box.h"
 #include "platform/ui/runtime_dir.h"
+#include "platform/ui/withdraw.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kActivationTimeoutMs = 3000;
 
 // The windows live until the end of the run and go before the application.
 struct Forms {
@@ -46,6 +49,11 @@ void createForms(Forms& forms) {
 }
 
 void showMainForm() {
+    // The main window, shown while it was created, is active before the
+    // dialog comes up, as it would be at once on other platforms; a window
+    // manager that activates it later would otherwise make it take the
+    // dialog's place in front.
+    orvelin::platform::waitUntilActive(Uwens, kActivationTimeoutMs);
     orvelin::forms::bringToFront(Trivor);
     Trivor->MaskEdit1->setFocus();
 }
