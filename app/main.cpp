@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
 #endif
     // Checked first: without a display nothing below could run, and the
     // toolkit would abort rather than say so.
-    if (!orvelin::app::displayAvailable(argc, argv)) {
-        std::fputs(orvelin::app::noDisplayMessage(), stderr);
+    const std::string displayProblem = orvelin::app::displayProblem(argc, argv);
+    if (!displayProblem.empty()) {
+        std::fputs(displayProblem.c_str(), stderr);
         return 1;
     }
     orvelin::platform::InstanceGuard guard(QFile::encodeName(orvelin::platform::guardDirectory()).toStdString());
