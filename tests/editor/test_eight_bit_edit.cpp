@@ -200,6 +200,7 @@ private slots:
     void textMovedWithinEditorIsOneUndoStep();
     void contextMenuOffersStandardCommands();
     void undoOfWholeTextBringsItsRowsBack();
+    void copiedTextStaysThroughLaterEdits();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -848,6 +849,22 @@ void EightBitEditTest::undoOfWholeTextBringsItsRowsBack()
     editor_->undo();
     QCOMPARE(editor_->rowCount(), rowsOf(prose));
     compareHeld(*editor_, prose);
+}
+
+// The clipboard holds the copied stretch itself, made into each form only
+// when asked for: edits afterwards change nothing there.
+void EightBitEditTest::copiedTextStaysThroughLaterEdits()
+{
+    editor_->setText8("ab\rc\r\n\xE9");
+    editor_->selectAll();
+    editor_->copy();
+    typeCharacters(editor_, QStringLiteral("x"));
+    editor_->setText8("other");
+
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)), QByteArray("ab\rc\r\n\xE9"));
+    QCOMPARE(copied->text(), QStringLiteral("ab\rc\r\n\u0439"));
 }
 
 QTEST_MAIN(EightBitEditTest)
