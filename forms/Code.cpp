@@ -8,7 +8,9 @@
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
+#include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>
@@ -327,10 +329,11 @@ void TUwens::FormActivate() {
     // must find nothing to do.
     if (keepingDialogInFront_ || !Trivor || !Trivor->isVisible()) return;
     QScopedValueRollback<bool> busy(keepingDialogInFront_, true);
-    const QSize dialogSize = Trivor->frameGeometry().size();
-    // Put it in front; activating it would be undone by the hiding that follows.
+    const QSize dialogSize = orvelin::platform::outerGeometry(Trivor).size();
+    // In front; asking for its activation too would only race the hiding.
+    Trivor->show();
     Trivor->raise();
-    Trivor->hide();
+    orvelin::platform::withdraw(Trivor);
     const QSize primarySize = QGuiApplication::primaryScreen()->geometry().size();
     orvelin::platform::moveOuterTo(Trivor, orvelin::platform::centredOnPrimary(primarySize, dialogSize));
     orvelin::forms::bringToFront(Trivor);

@@ -99,11 +99,12 @@ run_case() {
   pids+=($pid)
 
   local dialog main open box
-  dialog="$(window '^orvelin$')" || fail "the session code dialog never showed"
+  # The session code dialog's title bar is empty.
+  dialog="$(window '^$')" || fail "the session code dialog never showed"
   main="$(window '^Orvelin 2.1$')" || fail "the main window never showed"
   # Any code of six characters or more will do; a second try only adds to it.
   enter_code() { focused "$dialog"; xdotool type --delay 20 secret7; xdotool key Return; }
-  until_gone '^orvelin$' enter_code || fail "the code was not accepted"
+  until_gone '^$' enter_code || fail "the code was not accepted"
 
   ask_open() { focused "$main"; xdotool key ctrl+o; }
   open="$(until_shown '^Open$' ask_open)" || fail "the Open dialog never showed"

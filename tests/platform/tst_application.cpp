@@ -1,7 +1,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/error_box.h"
+#include "platform/ui/guarded_handler.h"
 #include "support/recording_prompts.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +38,13 @@ protected:
     }
 };
 
+// A form's handler that throws whatever the test hands it.
+class Handlers : public QObject {
+public:
+    std::function<void()> raise;
+    void onTrigger() { raise(); }
+};
+
 class Form : public QWidget {
 public:
     bool refuseClose = false;
@@ -59,6 +68,8 @@ private slots:
     void initTestCase();
     void escapedExceptionIsShownOnceAndLoopGoesOn_data();
     void escapedExceptionIsShownOnceAndLoopGoesOn();
+    void guardedHandlerStopsTheFailureAtTheSignal_data();
+    void guardedHandlerStopsTheFailureAtTheSignal();
     void onlyClosingMainFormEndsLoop_data();
     void onlyClosingMainFormEndsLoop();
     void mainFormClosedBeforeLoopEndsItAtOnce();
@@ -111,6 +122,39 @@ void TestApplication::escapedExceptionIsShownOnceAndLoopGoesOn() {
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(box.owner, nullptr);
     QVERIFY(!box.blocksNoWindow);
+}
+
+void TestApplication::guardedHandlerStopsTheFailureAtTheSignal_data() {
+    escapedExceptionIsShownOnceAndLoopGoesOn_data();
+}
+
+// A handler connected through guarded() shows its failure in the standard
+// error box itself: nothing unwinds through the signal, whose other receivers
+// still run.
+void TestApplication::guardedHandlerStopsTheFailureAtTheSignal() {
+    QFETCH(std::function<void()>, raise);
+    QFETCH(QString, text);
+    RecordingPrompts prompts;
+    Handlers handlers;
+    handlers.raise = raise;
+    QAction action;
+    connect(&action, &QAction::triggered, &handlers, guarded(&handlers, &Handlers::onTrigger));
+    int laterReceivers = 0;
+    connect(&action, &QAction::triggered, &handlers, [&] { ++laterReceivers; });
+
+    bool escaped = false;
+    try {
+        action.trigger();
+    } catch (...) {
+        escaped = true;
+    }
+
+    QVERIFY(!escaped);
+    QCOMPARE(laterReceivers, 1);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages.first().text, text);
+    QCOMPARE(prompts.messages.first().icon, Icon::Error);
+    QCOMPARE(prompts.messages.first().caption, QString("tst_platform_application"));
 }
 
 void TestApplication::onlyClosingMainFormEndsLoop_data() {
