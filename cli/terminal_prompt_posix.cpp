@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 namespace orvelin::cli {
 namespace {
@@ -19,6 +20,7 @@ constexpr std::size_t kLongestLine = 4096;
 int gTerminal = -1;
 termios gFound{};
 termios gQuiet{};
+volatile sig_atomic_t gCatchesStop = 0;  // false when the caller ignores Ctrl+Z
 
 void setHandler(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -49,7 +51,7 @@ extern "C" void restoreAndStop(int signal) {
 extern "C" void quietAgain(int) {
     const int saved = errno;
     tcsetattr(gTerminal, TCSAFLUSH, &gQuiet);
-    setHandler(SIGTSTP, restoreAndStop, SA_RESTART);
+    if (gCatchesStop) setHandler(SIGTSTP, restoreAndStop, SA_RESTART);
     errno = saved;
 }
 
@@ -70,13 +72,22 @@ public:
         for (int i = 0; i < kHandled; ++i) take(i);
         if (retryOnInterrupt([&] { return tcsetattr(fd, TCSAFLUSH, &gQuiet); }) != 0) error_ = errno;
     }
+    // With the signals held, so that none finds our handlers half taken back
+    // (a SIGCONT then would turn echo off again for good).
     ~EchoOff() {
         if (gTerminal < 0) return;
-        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
+        sigset_t handled;
+        sigset_t previousMask;
+        sigemptyset(&handled);
+        for (const int signal : kSignals) sigaddset(&handled, signal);
+        sigprocmask(SIG_BLOCK, &handled, &previousMask);
         for (int i = 0; i < kHandled; ++i) {
             if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
         }
+        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
         gTerminal = -1;
+        gCatchesStop = 0;
+        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -92,7 +103,10 @@ private:
         const int signal = kSignals[i];
         if (sigaction(signal, nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) return;
         switch (signal) {
-        case SIGTSTP: setHandler(signal, restoreAndStop, SA_RESTART); break;
+        case SIGTSTP:
+            gCatchesStop = 1;
+            setHandler(signal, restoreAndStop, SA_RESTART);
+            break;
         case SIGCONT: setHandler(signal, quietAgain, SA_RESTART); break;
         default: setHandler(signal, restoreAndEnd, SA_RESETHAND); break;  // the ones that end the process
         }
@@ -122,7 +136,7 @@ int readLine(int fd, std::string& line) {
 
 // The prompt goes to the terminal itself, as ssh and sudo do: standard error
 // may be a file or /dev/null, and the user would see nothing and wait.
-PromptResult readHiddenLine(const char* prompt, std::string& line) {
+PromptResult readHiddenLine(const char* prompt, SystemText& line) {
     const int fd = retryOnInterrupt([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) return PromptResult::NoTerminal;
     int failure = 0;
@@ -139,6 +153,11 @@ PromptResult readHiddenLine(const char* prompt, std::string& line) {
     close(fd);
     errno = failure;
     return failure == 0 ? PromptResult::Ok : PromptResult::Failed;
+}
+
+std::optional<SystemText> codeFromEnvironment() {
+    const char* value = std::getenv("ORVELIN_CODE");
+    return value ? std::optional<SystemText>(value) : std::nullopt;
 }
 
 }  // namespace orvelin::cli

@@ -22,7 +22,12 @@ constexpr int kLoopWentOn = 7;
 
 // Runs the application's message loop until it ends, or ends it after a while.
 int runLoop() {
-    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(kLoopWentOn); });
+    // Gone with this call: a loop that ended early must not leave its timer to
+    // end the next test's loop.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kLoopWentOn); });
+    giveUp.start(300);
     return QCoreApplication::exec();
 }
 
