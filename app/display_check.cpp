@@ -3,13 +3,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+#if defined(ORVELIN_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
 namespace orvelin::app {
 
 namespace {
 
-bool isSet(const char* name) {
+std::string variable(const char* name) {
     const char* value = std::getenv(name);
-    return value && *value;
+    return value ? value : "";
 }
 
 bool platformChosenOnCommandLine(int argc, char** argv) {
@@ -18,22 +27,67 @@ bool platformChosenOnCommandLine(int argc, char** argv) {
     return false;
 }
 
-}  // namespace
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool displayAvailable(int argc, char** argv) {
 #if defined(__linux__)
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM") ||
-           platformChosenOnCommandLine(argc, argv);
+
+bool xServerAnswers(const std::string& display) {
+#if defined(ORVELIN_HAVE_XCB)
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool answers = connection && xcb_connection_has_error(connection) == 0;
+    if (connection) xcb_disconnect(connection);
+    return answers;
 #else
-    (void)argc;
-    (void)argv;
-    return true;
+    (void)display;
+    return true;  // nothing to ask with: let the toolkit try
 #endif
 }
 
-const char* noDisplayMessage() {
-    return "orvelin: no display found (DISPLAY and WAYLAND_DISPLAY are not set); start it from a desktop "
-           "session, or under a virtual display: xvfb-run -a orvelin\n";
+// A Wayland compositor listens on a socket: the name as given when it is a
+// path, else in the runtime folder.
+bool compositorAnswers(const std::string& name) {
+    const std::string path = name.front() == '/' ? name : variable("XDG_RUNTIME_DIR") + "/" + name;
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    const bool answers = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(socket);
+    return answers;
+}
+
+const char* const kHowToStart = "; start it from a desktop session, or under a virtual display: xvfb-run -a orvelin\n";
+
+#endif
+
+}  // namespace
+
+std::string displayProblem(int argc, char** argv) {
+#if defined(__linux__)
+    if (platformChosenOnCommandLine(argc, argv)) return {};
+    const std::string platform = variable("QT_QPA_PLATFORM");
+    const bool x11 = platform.empty() || startsWith(platform, "xcb");
+    const bool wayland = platform.empty() || startsWith(platform, "wayland");
+    if (!x11 && !wayland) return {};  // offscreen, vnc and the like need no display server
+
+    const std::string display = x11 ? variable("DISPLAY") : std::string();
+    const std::string compositor = wayland ? variable("WAYLAND_DISPLAY") : std::string();
+    if (!display.empty() && xServerAnswers(display)) return {};
+    if (!compositor.empty() && compositorAnswers(compositor)) return {};
+
+    if (!display.empty())
+        return "orvelin: the display " + display + " does not answer (no X server runs there)" + kHowToStart;
+    if (!compositor.empty())
+        return "orvelin: the Wayland display " + compositor + " does not answer (no compositor runs there)" +
+               kHowToStart;
+    return std::string("orvelin: no display found (DISPLAY and WAYLAND_DISPLAY are not set)") + kHowToStart;
+#else
+    (void)argc;
+    (void)argv;
+    return {};
+#endif
 }
 
 }  // namespace orvelin::app

@@ -1,13 +1,14 @@
 #pragma once
 // Whether the program can show a window at all, checked before the toolkit
-// starts: started without a display, it aborts instead of reporting.
+// starts: without a display, or with one that is named but does not answer,
+// the toolkit aborts instead of reporting.
+
+#include <string>
 
 namespace orvelin::app {
 
-// On Linux a display server must be named, or a platform chosen explicitly.
-bool displayAvailable(int argc, char** argv);
-
-// The one line that explains how to start the program without a display.
-const char* noDisplayMessage();
+// Empty when a display answers (or a platform was chosen explicitly);
+// otherwise the one line that says what is wrong and how to start.
+std::string displayProblem(int argc, char** argv);
 
 }  // namespace orvelin::app

@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/error_box.h"
 #include "platform/ui/runtime_dir.h"
+#include "platform/ui/withdraw.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <memory>
 
 namespace {
+
+constexpr int kActivationTimeoutMs = 3000;
 
 // The windows live until the end of the run and go before the application.
 struct Forms {
@@ -46,6 +49,11 @@ void createForms(Forms& forms) {
 }
 
 void showMainForm() {
+    // The main window, shown while it was created, is active before the
+    // dialog comes up, as it would be at once on other platforms; a window
+    // manager that activates it later would otherwise make it take the
+    // dialog's place in front.
+    orvelin::platform::waitUntilActive(Uwens, kActivationTimeoutMs);
     orvelin::forms::bringToFront(Trivor);
     Trivor->MaskEdit1->setFocus();
 }
@@ -78,8 +86,9 @@ int main(int argc, char** argv) {
 #endif
     // Checked first: without a display nothing below could run, and the
     // toolkit would abort rather than say so.
-    if (!orvelin::app::displayAvailable(argc, argv)) {
-        std::fputs(orvelin::app::noDisplayMessage(), stderr);
+    const std::string displayProblem = orvelin::app::displayProblem(argc, argv);
+    if (!displayProblem.empty()) {
+        std::fputs(displayProblem.c_str(), stderr);
         return 1;
     }
     orvelin::platform::InstanceGuard guard(QFile::encodeName(orvelin::platform::guardDirectory()).toStdString());

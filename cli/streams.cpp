@@ -114,12 +114,18 @@ int readFully(int fd, char* into, std::size_t size, std::size_t& got) {
 }
 
 #ifndef _WIN32
+namespace {
+
+// readFully() from a given offset of a regular file, leaving its position as
+// it was.
 int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std::size_t& got) {
     const auto readAt = [fd, offset, into](char* at, std::size_t room) {
         return pread(fd, at, room, static_cast<off_t>(offset + static_cast<std::size_t>(at - into)));
     };
     return fill(readAt, into, size, got);
 }
+}  // namespace
+
 #endif
 
 int writeAll(int fd, std::string_view bytes) {
@@ -192,21 +198,17 @@ bool InputSource::readAll(ByteBuffer& bytes, std::string& error) {
 
 namespace {
 
+#ifndef _WIN32
 // Where reading starts in a regular file: standard input need not be at its
-// start. None for anything else, and on Windows, which has no pread: there
-// every input is kept.
+// start. None for anything else.
 std::optional<std::uint64_t> startInRegularFile(int fd) {
-#ifdef _WIN32
-    (void)fd;
-    return std::nullopt;
-#else
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const off_t start = lseek(fd, 0, SEEK_CUR);
     if (start < 0) return std::nullopt;
     return static_cast<std::uint64_t>(start);
-#endif
 }
+#endif
 
 // Sums over 32-bit words in four lanes, each with a running sum of its sums
 // (as Fletcher's checksum does): one changed byte always changes the result,
@@ -274,7 +276,7 @@ bool FileAtPlaces::read(std::uint64_t offset, char* into, std::size_t size, std:
 }
 
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
-    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), fileStart_(startInRegularFile(fd)) {}
+    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), file_(FileAtPlaces::open(fd, name_)) {}
 
 // A short piece ends the input for good: a terminal would otherwise wait for
 // more after the user ended it, and a file that grows meanwhile would give
@@ -284,7 +286,7 @@ bool PieceReader::next(std::string_view& piece, std::string& error) {
         piece = {};
         return true;
     }
-    const bool read = fileStart_ ? nextFromFile(piece, error) : nextKept(piece, error);
+    const bool read = file_ ? nextFromFile(piece, error) : nextKept(piece, error);
     ended_ = !read || piece.size() < pieceSize_;
     return read;
 }
@@ -319,24 +321,16 @@ bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
 
 bool PieceReader::again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error) {
     const std::uint64_t offset = std::uint64_t{index} * pieceSize_;
-    if (!fileStart_) {
+    if (!file_) {
         piece = kept_.view().substr(static_cast<std::size_t>(offset), size);
         return true;
     }
-#ifndef _WIN32
-    std::size_t got = 0;
-    if (const int failure = readFullyAt(fd_, *fileStart_ + offset, piece_.get(), size, got); failure != 0) {
-        error = readFailure(failure);
-        return false;
-    }
-    piece = {piece_.get(), got};
-    if (got != size || checksumOf(piece) != checksums_[index]) {
+    if (!file_->read(offset, piece_.get(), size, error)) return false;
+    piece = {piece_.get(), size};
+    if (checksumOf(piece) != checksums_[index]) {
         error = name_ + " changed while it was read";
         return false;
     }
-#else
-    (void)error;  // every input is kept there
-#endif
     return true;
 }
 
@@ -430,7 +424,10 @@ private:
 // Ctrl+C ends a console program from another thread there; the temporary
 // file is left to the writer's own cleanup.
 void catchInterruptions() {}
-struct InterruptionsHeld {};
+struct InterruptionsHeld {
+    InterruptionsHeld() {}  // user-provided: holding nothing is still a guard, not an unused variable
+    ~InterruptionsHeld() {}
+};
 #endif
 
 }  // namespace

@@ -59,12 +59,6 @@ int openForReading(const std::string& path, OpenMode mode = OpenMode::Normal);
 // reads (a pipe gives what it holds); `got` says how many came.
 int readFully(int fd, char* into, std::size_t size, std::size_t& got);
 
-#ifndef _WIN32
-// The same from a given offset of a regular file, leaving its position as it
-// was.
-int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std::size_t& got);
-#endif
-
 // Writes every byte, going on after partial writes and interruptions.
 int writeAll(int fd, std::string_view bytes);
 
@@ -177,7 +171,7 @@ private:
     int fd_;
     std::string name_;
     std::size_t pieceSize_;
-    std::optional<std::uint64_t> fileStart_;  // a regular file's, read again there
+    std::optional<FileAtPlaces> file_;  // a regular file, read again where a piece lay
     std::unique_ptr<char[]> piece_;  // a regular file's current piece
     std::vector<std::uint64_t> checksums_;  // a regular file's, one per piece
     ByteBuffer kept_;                // everything else's whole input

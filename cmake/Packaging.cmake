@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies come from the libraries the programs really link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Beyond the libraries: Qt's own texts in the desktop's language, and the
+# face the windows were laid out for.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation2")
 # The long description; CPack puts the summary in front and formats both the
 # way dpkg expects.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

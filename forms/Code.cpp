@@ -8,7 +8,9 @@
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
+#include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>
@@ -21,7 +23,6 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -169,11 +170,9 @@ void TUwens::createToolBar() {
 
 void TUwens::createEditor(std::size_t capacity) {
     SMT = new EightBitEdit(this, capacity);
-    SMT->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SMT->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setCentralWidget(SMT);
     SMT->setText8(orvelin::cp1251::fromUtf16(startNotice().toStdU16String()));
-    SMT->document()->clearUndoRedoStacks();  // the notice is not the user's to undo
+    SMT->clearUndoHistory();  // the notice is not the user's to undo
     SMT->setEnabled(false);
 }
 
@@ -199,7 +198,7 @@ void TUwens::connectHandlers() {
     connect(N9, &QAction::triggered, this, prompts::guarded(this, &TUwens::N9Click));
     connect(N10, &QAction::triggered, this, prompts::guarded(this, &TUwens::N10Click));
     connect(N7, &QAction::triggered, this, prompts::guarded(this, &TUwens::N7Click));
-    connect(SMT, &QPlainTextEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
+    connect(SMT, &EightBitEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
 }
 
 // The frame keeps the designed size; maximised, the editor takes the space.
@@ -248,9 +247,10 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
                                  prompts::Icon::Information, prompts::Buttons::Ok, this);
         }
         WindowDisabledDuringCall disabled(this);
-        const std::string text = SMT->text8();
-        const std::string result = command.codec(this, text, Trivor->SessionCode(), true);
-        if (result != text) SMT->setText8(result);
+        // The editor's own store, not a copy: a long text is held once.
+        const std::shared_ptr<const std::string> text = SMT->sharedText8();
+        std::string result = command.codec(this, *text, Trivor->SessionCode(), true);
+        if (result != *text) SMT->setText8(std::move(result));
     } catch (...) {
         // A failed call must not leave every later coding command switched off.
         LongTextRun = false;
@@ -273,7 +273,7 @@ void TUwens::N3Click() { ToolButton4Click(); }
 
 void TUwens::ToolButton4Click() {
     // With nothing selected the clipboard keeps what it holds.
-    if (SMT->textCursor().hasSelection()) SMT->copy();
+    if (SMT->hasSelection()) SMT->copy();
 }
 
 void TUwens::Past_MenuClick() { ToolButton5Click(); }
@@ -329,10 +329,11 @@ void TUwens::FormActivate() {
     // must find nothing to do.
     if (keepingDialogInFront_ || !Trivor || !Trivor->isVisible()) return;
     QScopedValueRollback<bool> busy(keepingDialogInFront_, true);
-    const QSize dialogSize = Trivor->frameGeometry().size();
-    // Put it in front; activating it would be undone by the hiding that follows.
+    const QSize dialogSize = orvelin::platform::outerGeometry(Trivor).size();
+    // In front; asking for its activation too would only race the hiding.
+    Trivor->show();
     Trivor->raise();
-    Trivor->hide();
+    orvelin::platform::withdraw(Trivor);
     const QSize primarySize = QGuiApplication::primaryScreen()->geometry().size();
     orvelin::platform::moveOuterTo(Trivor, orvelin::platform::centredOnPrimary(primarySize, dialogSize));
     orvelin::forms::bringToFront(Trivor);

@@ -6,6 +6,7 @@
 #include "codec/codec.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
+#include "platform/ui/empty_caption.h"
 #include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
@@ -66,7 +67,7 @@ TTrivor::TTrivor(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     // The first form registered becomes the main form: closing it ends the run.
     if (auto* app = orvelin::platform::application()) app->registerForm(this);
-    setWindowTitle(QString());
+    orvelin::platform::keepCaptionEmpty(this);
     setFixedSize(322, 116);
     setFont(orvelin::forms::formFont());
     setToolTip(codeHint());

@@ -147,15 +147,16 @@ bool TUwens::LoadTextFile(const QString& path) {
         throw ui::PlatformError(QStringLiteral("Text exceeds memo capacity"));
     }
     const std::size_t zero = bytes.find('\0');
-    const std::string text = withCrLfBreaks(std::string_view(bytes).substr(0, zero));
+    std::string text = withCrLfBreaks(std::string_view(bytes).substr(0, zero));
     // An unchanged text keeps the editor's caret, scroll position and undo history.
-    if (text.size() != SMT->length8() || text != SMT->text8()) SMT->setText8(text);  // SMTChange updates the count
+    if (text.size() != SMT->length8() || text != *SMT->sharedText8())
+        SMT->setText8(std::move(text));  // SMTChange updates the count
     return zero == std::string::npos;
 }
 
 void TUwens::WriteTextFile(const QString& path) {
     files::WriteFailure failure;
-    switch (files::replaceFileContents(nativePath(path), SMT->text8(), &failure)) {
+    switch (files::replaceFileContents(nativePath(path), *SMT->sharedText8(), &failure)) {
     case files::WriteStatus::Ok:
         return;
     case files::WriteStatus::CannotCreate:

@@ -1,599 +1,630 @@
 #include "EightBitEdit.h"
 
-#include "platform/codepage/cp1251.h"
+#include "EightBitText.h"
 #include "platform/ui/error_box.h"
 
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QKeySequence>
-#include <QMimeData>
-#include <QFont>
-#include <QPalette>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextOption>
 #include <algorithm>
-#include <array>
-#include <cstdlib>
+#include <cmath>
 
-namespace cp1251 = orvelin::cp1251;
+using orvelin::editor::Change;
+using orvelin::editor::Pieces;
+using orvelin::editor::Selection;
 
 namespace {
 
-// How the document's raw text holds a block break: a CR LF, or a soft break
-// where a long line was cut.
-constexpr char16_t kParagraphBreak = u'\u2029';
-constexpr char16_t kLineSeparator = u'\u2028';
-constexpr char16_t kReplacement = u'?';
+constexpr int kMargin = 4;  // left and right of the rows, and above the first
+constexpr std::int64_t kUnit = 64;  // advances are kept in 1/64 pixel
 
-// Marks the block separator of a soft break. Kept in the separator's own
-// character format, so the mark goes wherever that separator goes: a deletion
-// takes it along, undo brings it back, and neighbouring breaks keep theirs.
-constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 0x51;
-
-QTextCharFormat breakFormat(bool soft)
+std::size_t undoBudgetFor(std::size_t capacity)
 {
-    QTextCharFormat format;
-    if (soft)
-        format.setProperty(kSoftBreakProperty, true);
-    return format;
+    return std::max<std::size_t>(2 * capacity, std::size_t(1) << 20);
 }
 
-// Whether the break before `block` is soft; the first block has no break.
-bool followsSoftBreak(const QTextBlock& block)
+std::int64_t pixelsToUnits(qreal pixels)
 {
-    return block.isValid() && block.blockNumber() > 0 && block.charFormat().boolProperty(kSoftBreakProperty);
+    return static_cast<std::int64_t>(std::llround(pixels * kUnit));
 }
 
-// Where the piece of a long line that starts at `from` ends: after a space
-// near the length limit when there is one, so the early line end looks like
-// an ordinary word wrap; else at the limit.
-qsizetype softBlockEnd(QStringView line, qsizetype from)
+int unitsToPixels(std::int64_t units)
 {
-    const qsizetype limit = from + EightBitEdit::kSoftBlockLength;
-    if (limit >= line.size())
-        return line.size();
-    const qsizetype earliest = limit - EightBitEdit::kSoftBlockLength / 8;
-    for (qsizetype end = limit; end > earliest; --end) {
-        if (line[end - 1] == u' ')
-            return end;
-    }
-    return limit;
-}
-
-// The document character of each byte. CR and LF stand for their lone form
-// here; a CR LF pair is recognised before the table is consulted.
-const std::array<char16_t, 256>& documentCharacterOfByte()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int byte = 0; byte < 256; ++byte)
-            t[byte] = cp1251::toUnicode(static_cast<unsigned char>(byte));
-        t['\r'] = EightBitEdit::kLoneCarriageReturnMark;
-        t['\n'] = EightBitEdit::kLoneLineFeedMark;
-        return t;
-    }();
-    return table;
-}
-
-// The byte of each document character: a table instead of a search, since
-// text8() runs over megabytes on every Encode and Decode.
-const std::array<unsigned char, 65536>& byteOfDocumentCharacter()
-{
-    static const std::array<unsigned char, 65536> table = [] {
-        std::array<unsigned char, 65536> t;
-        t.fill(static_cast<unsigned char>(kReplacement));
-        for (int byte = 1; byte < 256; ++byte)
-            t[cp1251::toUnicode(static_cast<unsigned char>(byte))] = static_cast<unsigned char>(byte);
-        t[EightBitEdit::kLoneCarriageReturnMark] = '\r';
-        t[EightBitEdit::kLoneLineFeedMark] = '\n';
-        return t;
-    }();
-    return table;
-}
-
-std::string_view beforeFirstZero(std::string_view bytes)
-{
-    return bytes.substr(0, bytes.find('\0'));
-}
-
-QString documentTextFromBytes(std::string_view bytes)
-{
-    const auto& characterOf = documentCharacterOfByte();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = begin;
-    const std::size_t size = bytes.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\r' && i + 1 < size && bytes[i + 1] == '\n') {
-            *out++ = kParagraphBreak;
-            ++i;
-        } else {
-            *out++ = characterOf[byte];
-        }
-    }
-    text.truncate(out - begin);
-    return text;
-}
-
-// The bytes of `text`, a stretch of the document starting in `block`: each
-// block break passed leads into the next block, and is CR LF unless soft.
-std::string bytesFromDocumentText(QStringView text, QTextBlock block)
-{
-    const auto& byteOf = byteOfDocumentCharacter();
-    const auto breaks = std::count(text.begin(), text.end(), QChar(kParagraphBreak));
-    std::string bytes(static_cast<std::size_t>(text.size() + breaks), '\0');
-    char* out = bytes.data();
-    for (const QChar ch : text) {
-        if (ch.unicode() != kParagraphBreak) {
-            *out++ = static_cast<char>(byteOf[ch.unicode()]);
-            continue;
-        }
-        block = block.next();
-        if (!followsSoftBreak(block)) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-    }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return bytes;
-}
-
-// The character at `i` as the code page lets it in, '?' when it lacks it; a
-// surrogate pair is one character and `i` is moved onto its second half.
-char16_t codePageCharacterAt(QStringView text, qsizetype& i)
-{
-    const QChar ch = text[i];
-    if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        ++i;
-        return kReplacement;
-    }
-    return cp1251::hasByteFor(ch.unicode()) ? ch.unicode() : kReplacement;
-}
-
-bool allInCodePage(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar ch) { return cp1251::hasByteFor(ch.unicode()); });
-}
-
-// Typed characters: only those the code page has, so the text shown is the
-// text that gets encoded.
-QString withCodePageCharactersOnly(QStringView text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        result += QChar(codePageCharacterAt(text, i));
-    return result;
-}
-
-// Text from another program: every kind of line break becomes a CR LF break,
-// as the user sees it in the source; it ends before a zero character, which
-// the editor never holds.
-QString documentTextFromForeignText(QStringView text)
-{
-    QString result(text.size(), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
-    char16_t* out = begin;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch == 0)
-            break;
-        if (ch == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            *out++ = kParagraphBreak;
-        } else if (ch == u'\n' || ch == kLineSeparator || ch == kParagraphBreak) {
-            *out++ = kParagraphBreak;
-        } else {
-            *out++ = codePageCharacterAt(text, i);
-        }
-    }
-    result.truncate(out - begin);
-    return result;
-}
-
-QString documentTextFromMimeData(const QMimeData& source)
-{
-    const QString bytesFormat = QString::fromLatin1(EightBitEdit::kBytesMimeType);
-    if (source.hasFormat(bytesFormat)) {
-        const QByteArray bytes = source.data(bytesFormat);
-        return documentTextFromBytes(beforeFirstZero(std::string_view(bytes.constData(), bytes.size())));
-    }
-    return documentTextFromForeignText(source.text());
-}
-
-// Inserts `text`, whose U+2029 are CR LF breaks, holding each long line as
-// blocks joined by soft breaks. Every break gets its kind here: a break left
-// to Qt would copy the format at the cursor, which may be a soft break's.
-void insertDocumentText(QTextCursor& cursor, QStringView text)
-{
-    const QTextCharFormat plain;
-    qsizetype lineStart = 0;
-    for (;;) {
-        qsizetype lineEnd = text.indexOf(QChar(kParagraphBreak), lineStart);
-        if (lineEnd < 0)
-            lineEnd = text.size();
-        const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
-        for (qsizetype from = 0; from < line.size();) {
-            if (from > 0)
-                cursor.insertBlock(QTextBlockFormat(), breakFormat(true));
-            const qsizetype end = softBlockEnd(line, from);
-            cursor.insertText(line.sliced(from, end - from).toString(), plain);
-            from = end;
-        }
-        if (lineEnd == text.size())
-            return;
-        cursor.insertBlock(QTextBlockFormat(), breakFormat(false));
-        lineStart = lineEnd + 1;
-    }
-}
-
-// Text put into a line joins the line's own text on both sides; a block that
-// grew well past the soft block length is cut again, so it lays out as fast
-// as the rest.
-void splitLongBlock(QTextCursor& cursor, const QTextBlock& block)
-{
-    if (block.length() - 1 <= 2 * EightBitEdit::kSoftBlockLength)
-        return;
-    const QString line = block.text();
-    const int start = block.position();
-    int breaksInserted = 0;
-    for (qsizetype from = softBlockEnd(line, 0); from < line.size(); from = softBlockEnd(line, from)) {
-        cursor.setPosition(start + static_cast<int>(from) + breaksInserted);
-        cursor.insertBlock(QTextBlockFormat(), breakFormat(true));
-        ++breaksInserted;
-    }
+    return static_cast<int>((units + kUnit / 2) / kUnit);
 }
 
 }  // namespace
 
 EightBitEdit::EightBitEdit(QWidget* parent, std::size_t capacity)
-    : QPlainTextEdit(parent), capacity_(capacity)
+    : QAbstractScrollArea(parent), capacity_(capacity), history_(undoBudgetFor(capacity))
 {
-    // Prose wraps between words; an encoded text, one line with no spaces,
-    // still wraps at the editor's width.
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Always there, so a growing text never narrows the editor and forces its
-    // visible lines to be laid out again.
+    // Always there, so a growing text never narrows the editor and lays the
+    // text out again.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(false);
-    skipTextShaping();
-    hideSelectionWithoutFocus();
-    connect(document(), &QTextDocument::contentsChange, this, &EightBitEdit::noteContentsChange);
-}
-
-// The code page's scripts need no shaping; without it (and kerning) text lays
-// out markedly faster. Only these two settings are made here, so the
-// window's font family and size still reach the editor.
-void EightBitEdit::skipTextShaping()
-{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    // The code page's scripts need no shaping; without it (and kerning) the
+    // drawn advances are the ones the layout adds up.
     QFont unshaped;
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     unshaped.setKerning(false);
     setFont(unshaped);
+    updateMetrics();
 }
 
-// Without focus the selection is drawn in the inactive colours; making them
-// the plain text colours hides it until the editor has the focus again.
-void EightBitEdit::hideSelectionWithoutFocus()
-{
-    QPalette colours = palette();
-    colours.setBrush(QPalette::Inactive, QPalette::Highlight, colours.brush(QPalette::Inactive, QPalette::Base));
-    colours.setBrush(QPalette::Inactive, QPalette::HighlightedText, colours.brush(QPalette::Inactive, QPalette::Text));
-    setPalette(colours);
-}
+EightBitEdit::~EightBitEdit() = default;
+
+// --- Text ---------------------------------------------------------------------
 
 std::string EightBitEdit::text8() const
 {
-    return bytesFromDocumentText(document()->toRawText(), document()->firstBlock());
+    const auto& text = history_.text();
+    return text.copy(0, text.size());
+}
+
+std::shared_ptr<const std::string> EightBitEdit::sharedText8() const
+{
+    // Joining the pieces changes no byte.
+    return const_cast<orvelin::editor::TextHistory&>(history_).textForReading().whole();
 }
 
 void EightBitEdit::setText8(std::string_view bytes)
 {
-    const std::string_view text = beforeFirstZero(bytes);
+    const std::string_view text = eightbit::beforeFirstZero(bytes);
     if (text.size() > capacity_)
         throw orvelin::platform::PlatformError(QStringLiteral("Text exceeds memo capacity"));
-
-    const QString documentText = documentTextFromBytes(text);
-    // One edit block: one undo step and one textChanged, unlike setPlainText,
-    // which would also wipe the undo history.
-    QTextCursor whole(document());
-    whole.beginEditBlock();
-    whole.select(QTextCursor::Document);
-    whole.removeSelectedText();
-    insertDocumentText(whole, documentText);
-    whole.endEditBlock();
-    setTextCursor(QTextCursor(document()));
+    setWholeText(std::string(text));
 }
 
-std::size_t EightBitEdit::length8() const
+void EightBitEdit::setText8(std::string&& bytes)
 {
-    // Every character is one byte, marks included, and every hard break is
-    // CR LF: the document counts each break as one character, a soft one
-    // stands for no byte.
-    const QTextDocument* doc = document();
-    const auto characters = static_cast<std::size_t>(doc->characterCount() - 1);
-    const auto breaks = static_cast<std::size_t>(doc->blockCount() - 1);
-    return characters + breaks - 2 * softBreakCount();
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos)
+        bytes.resize(zero);
+    if (bytes.size() > capacity_)
+        throw orvelin::platform::PlatformError(QStringLiteral("Text exceeds memo capacity"));
+    setWholeText(std::move(bytes));
 }
 
-// Pasted, dropped or committed text, as one undo step, at the caret.
-void EightBitEdit::insertEnteredText(QStringView text)
+// One step of the undo history and one textChanged, the caret at the start.
+void EightBitEdit::setWholeText(std::string&& bytes)
 {
-    QTextCursor caret = textCursor();
-    caret.beginEditBlock();
-    caret.removeSelectedText();
-    const int start = caret.position();
-    insertDocumentText(caret, text);
-    QTextCursor splitter(document());
-    splitLongBlock(splitter, caret.block());  // the later block first: its cuts move nothing before it
-    const QTextBlock first = document()->findBlock(start);
-    if (first != caret.block())
-        splitLongBlock(splitter, first);
-    caret.endEditBlock();
-    setTextCursor(caret);
-    ensureCursorVisible();
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    const Change change = history_.replace(0, length8(), orvelin::editor::piecesOf(std::move(bytes)),
+                                           Selection{anchor_, caret_}, Selection{0, 0}, false);
+    anchor_ = caret_ = 0;
+    caretAtRowEnd_ = false;
+    wantedX_ = -1;
+    afterChange(change, true);
+    verticalScrollBar()->setValue(0);
+    emitSelectionSignals(oldAnchor, oldCaret);
 }
 
-void EightBitEdit::insertHardBreak()
+QString EightBitEdit::shownText(std::size_t from, std::size_t to) const
 {
-    QTextCursor caret = textCursor();
-    if (!caret.hasSelection()) {
-        // Next to a soft break the typed break takes its place: the rest of
-        // the line moves down, with no empty line left where the soft one was.
-        const int at = caret.position();
-        if (isSoftBreakAt(at - 1))
-            caret.setPosition(at - 1, QTextCursor::KeepAnchor);
-        else if (isSoftBreakAt(at))
-            caret.setPosition(at + 1, QTextCursor::KeepAnchor);
-    }
-    caret.insertBlock(QTextBlockFormat(), breakFormat(false));  // replaces the selection
-    setTextCursor(caret);
-    ensureCursorVisible();
+    const auto& text = history_.text();
+    to = std::min(to, text.size());
+    return eightbit::shownText(text.copy(std::min(from, to), to), shown_);
 }
 
-// Whether the block break at `position` is a soft one.
-bool EightBitEdit::isSoftBreakAt(int position) const
+bool EightBitEdit::fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const
 {
-    if (position < 0)
+    return length8() - (to - from) + inserted <= capacity_;
+}
+
+// Typing or pasting past the capacity is refused and the text kept; said in
+// the standard error box, since nothing may be thrown out of an event handler.
+void EightBitEdit::refuseOverCapacity()
+{
+    orvelin::platform::showStandardErrorBox(QStringLiteral("Text exceeds memo capacity"));
+}
+
+bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed)
+{
+    const std::size_t inserted = orvelin::editor::totalSize(with);
+    if (from == to && inserted == 0)
+        return false;  // no change, no undo step: redo stays offered
+    if (!fitsCapacity(from, to, inserted)) {
+        refuseOverCapacity();
         return false;
-    const QTextBlock next = document()->findBlock(position + 1);
-    return next.position() == position + 1 && followsSoftBreak(next);
+    }
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    const std::size_t end = from + inserted;
+    const Change change =
+        history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
+    anchor_ = caret_ = end;
+    caretAtRowEnd_ = false;
+    wantedX_ = -1;
+    afterChange(change, false);
+    emitSelectionSignals(oldAnchor, oldCaret);
+    return true;
 }
 
-// Backspace just after a soft break, or Delete just before one, would remove
-// only the invisible break; the user means the character beyond it.
-void EightBitEdit::stepOverSoftBreakBeforeDeleting(const QKeyEvent& event)
+bool EightBitEdit::insertBytes(std::string_view bytes, bool typed)
 {
-    QTextCursor caret = textCursor();
-    if (isReadOnly() || caret.hasSelection())
-        return;
-    const int at = caret.position();
-    const bool backspace = event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
-    if (backspace && isSoftBreakAt(at - 1))
-        caret.setPosition(at - 1);
-    else if (event.matches(QKeySequence::Delete) && isSoftBreakAt(at))
-        caret.setPosition(at + 1);
+    const std::size_t from = std::min(anchor_, caret_);
+    const std::size_t to = std::max(anchor_, caret_);
+    if (bytes.empty() && from == to)
+        return false;
+    if (!fitsCapacity(from, to, bytes.size())) {
+        refuseOverCapacity();
+        return false;
+    }
+    return replaceRange(from, to, history_.textForReading().stored(bytes), typed && from == to);
+}
+
+void EightBitEdit::removeSelection()
+{
+    if (hasSelection())
+        replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), {}, false);
+}
+
+void EightBitEdit::afterChange(const Change& change, bool whole)
+{
+    const auto& text = history_.text();
+    if (whole || (change.at == 0 && change.inserted == text.size()))
+        layout_.layOutAll(text);
     else
-        return;
-    setTextCursor(caret);
+        layout_.update(text, change.at, change.removed, change.inserted);
+    updateScrollBar();
+    ensureCaretVisible();
+    viewport()->update();
+    emit textChanged();
+    if (undoShown_ != isUndoAvailable())
+        emit undoAvailable(undoShown_ = isUndoAvailable());
+    if (redoShown_ != isRedoAvailable())
+        emit redoAvailable(redoShown_ = isRedoAvailable());
 }
 
-// An arrow press moves over one character; a soft break is none, so a move
-// that only crossed one goes on by one more.
-void EightBitEdit::moveOnPastSoftBreak(int positionBefore, const QKeyEvent& event)
+void EightBitEdit::clearUndoHistory()
 {
-    QTextCursor::MoveOperation direction = QTextCursor::NextCharacter;
-    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
-    if (event.matches(QKeySequence::SelectNextChar)) {
-        mode = QTextCursor::KeepAnchor;
-    } else if (event.matches(QKeySequence::MoveToPreviousChar)) {
-        direction = QTextCursor::PreviousCharacter;
-    } else if (event.matches(QKeySequence::SelectPreviousChar)) {
-        direction = QTextCursor::PreviousCharacter;
-        mode = QTextCursor::KeepAnchor;
-    } else if (!event.matches(QKeySequence::MoveToNextChar)) {
+    history_.clear();
+    if (undoShown_)
+        emit undoAvailable(undoShown_ = false);
+    if (redoShown_)
+        emit redoAvailable(redoShown_ = false);
+}
+
+void EightBitEdit::setReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
+    viewport()->update();
+}
+
+void EightBitEdit::undo()
+{
+    if (!isUndoAvailable())
         return;
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    Selection selection;
+    const Change change = history_.undo(selection);
+    setSelectionQuietly(selection.anchor, selection.caret);
+    afterChange(change, false);
+    emitSelectionSignals(oldAnchor, oldCaret);
+}
+
+void EightBitEdit::redo()
+{
+    if (!isRedoAvailable())
+        return;
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    Selection selection;
+    const Change change = history_.redo(selection);
+    setSelectionQuietly(selection.anchor, selection.caret);
+    afterChange(change, false);
+    emitSelectionSignals(oldAnchor, oldCaret);
+}
+
+void EightBitEdit::clear()
+{
+    if (length8() != 0)
+        setWholeText(std::string());
+    clearUndoHistory();
+}
+
+// --- Caret and selection ------------------------------------------------------
+
+bool EightBitEdit::isBreakAt(std::size_t position) const
+{
+    const auto& text = history_.text();
+    return position + 1 < text.size() && text.at(position) == '\r' && text.at(position + 1) == '\n';
+}
+
+std::size_t EightBitEdit::outsideBreak(std::size_t position) const
+{
+    position = std::min(position, length8());
+    return position > 0 && isBreakAt(position - 1) ? position - 1 : position;
+}
+
+std::size_t EightBitEdit::nextCharacter(std::size_t position) const
+{
+    if (position >= length8())
+        return position;
+    return isBreakAt(position) ? position + 2 : position + 1;
+}
+
+std::size_t EightBitEdit::previousCharacter(std::size_t position) const
+{
+    if (position == 0)
+        return 0;
+    return position >= 2 && isBreakAt(position - 2) ? position - 2 : position - 1;
+}
+
+std::size_t EightBitEdit::nextWord(std::size_t position) const
+{
+    const auto& text = history_.text();
+    const std::size_t size = text.size();
+    if (position >= size)
+        return size;
+    if (isBreakAt(position))
+        return position + 2;
+    const auto kind = eightbit::kindOf(text.at(position), shown_);
+    if (kind != eightbit::Kind::Space) {
+        while (position < size && !isBreakAt(position) && eightbit::kindOf(text.at(position), shown_) == kind)
+            ++position;
     }
-    QTextCursor caret = textCursor();
-    const int positionAfter = caret.position();
-    if (std::abs(positionAfter - positionBefore) != 1 || !isSoftBreakAt(std::min(positionBefore, positionAfter)))
-        return;
-    caret.movePosition(direction, mode);
-    setTextCursor(caret);
+    while (position < size && !isBreakAt(position) &&
+           eightbit::kindOf(text.at(position), shown_) == eightbit::Kind::Space)
+        ++position;
+    return position;
 }
 
-void EightBitEdit::noteContentsChange(int position, int /*charsRemoved*/, int charsAdded)
+std::size_t EightBitEdit::previousWord(std::size_t position) const
 {
-    // A change that added no break and left the number of blocks as it was
-    // removed none either: the count still holds.
-    const QTextBlock first = document()->findBlock(position);
-    const int breakAfterFirst = first.position() + first.length() - 1;
-    if (breakAfterFirst < position + charsAdded)
-        softBreaksCounted_ = false;
+    const auto& text = history_.text();
+    if (position == 0)
+        return 0;
+    if (position >= 2 && isBreakAt(position - 2))
+        return position - 2;
+    const auto breakBefore = [&](std::size_t at) { return at >= 2 && isBreakAt(at - 2); };
+    while (position > 0 && !breakBefore(position) &&
+           eightbit::kindOf(text.at(position - 1), shown_) == eightbit::Kind::Space)
+        --position;
+    if (position == 0 || breakBefore(position))
+        return position;
+    const auto kind = eightbit::kindOf(text.at(position - 1), shown_);
+    while (position > 0 && !breakBefore(position) && eightbit::kindOf(text.at(position - 1), shown_) == kind)
+        --position;
+    return position;
 }
 
-std::size_t EightBitEdit::softBreakCount() const
+std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t position) const
 {
-    const QTextDocument* doc = document();
-    if (softBreaksCounted_ && doc->blockCount() == blocksWhenCounted_)
-        return softBreaks_;
-    std::size_t count = 0;
-    for (QTextBlock block = doc->firstBlock().next(); block.isValid(); block = block.next())
-        count += followsSoftBreak(block) ? 1 : 0;
-    softBreaks_ = count;
-    blocksWhenCounted_ = doc->blockCount();
-    softBreaksCounted_ = true;
-    return count;
-}
-
-bool EightBitEdit::canInsertFromMimeData(const QMimeData* source) const
-{
-    return source && (source->hasFormat(QString::fromLatin1(kBytesMimeType)) || source->hasText());
-}
-
-QMimeData* EightBitEdit::createMimeDataFromSelection() const
-{
-    const QTextCursor selection = textCursor();
-    const std::string bytes =
-        bytesFromDocumentText(selection.selectedText(), document()->findBlock(selection.selectionStart()));
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kBytesMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    data->setText(QString::fromStdU16String(cp1251::toUtf16(bytes)));
-    return data;
-}
-
-void EightBitEdit::insertFromMimeData(const QMimeData* source)
-{
-    if (isReadOnly() || !canInsertFromMimeData(source))
-        return;
-    insertEnteredText(documentTextFromMimeData(*source));
-}
-
-void EightBitEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        event->accept();  // no tab character, and the focus stays here
-        return;
+    const auto& text = history_.text();
+    const std::size_t size = text.size();
+    position = outsideBreak(position);
+    std::size_t at = position;
+    if (at >= size || isBreakAt(at)) {
+        if (at == 0 || (at >= 2 && isBreakAt(at - 2)))
+            return {position, position};
+        --at;
     }
-    const bool lineBreak =
-        event->matches(QKeySequence::InsertParagraphSeparator) || event->matches(QKeySequence::InsertLineSeparator);
-    if (lineBreak && !isReadOnly()) {
-        // A line separator has no byte form: every typed break is CR LF.
-        insertHardBreak();
-        event->accept();
-        return;
-    }
-    stepOverSoftBreakBeforeDeleting(*event);
-    const int positionBefore = textCursor().position();
-    passOnWithCodePageText(event);
-    moveOnPastSoftBreak(positionBefore, *event);
+    const auto kind = eightbit::kindOf(text.at(at), shown_);
+    std::size_t from = at;
+    while (from > 0 && !(from >= 2 && isBreakAt(from - 2)) && eightbit::kindOf(text.at(from - 1), shown_) == kind)
+        --from;
+    std::size_t to = at + 1;
+    while (to < size && !isBreakAt(to) && eightbit::kindOf(text.at(to), shown_) == kind)
+        ++to;
+    return {from, to};
 }
 
-void EightBitEdit::passOnWithCodePageText(QKeyEvent* event)
+void EightBitEdit::setSelectionQuietly(std::size_t anchor, std::size_t caret)
 {
-    if (allInCodePage(event->text())) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                    event->nativeVirtualKey(), event->nativeModifiers(),
-                    withCodePageCharactersOnly(event->text()), event->isAutoRepeat(), event->count());
-    QPlainTextEdit::keyPressEvent(&typed);
-    event->setAccepted(typed.isAccepted());
+    anchor_ = outsideBreak(anchor);
+    caret_ = outsideBreak(caret);
+    caretAtRowEnd_ = false;
+    wantedX_ = -1;
 }
 
-void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
+void EightBitEdit::emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCaret)
 {
-    const QString committed = documentTextFromForeignText(event->commitString());
-    if (committed == event->commitString()) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    if (!committed.contains(QChar(kParagraphBreak))) {
-        QInputMethodEvent entered(event->preeditString(), event->attributes());
-        entered.setCommitString(committed, event->replacementStart(), event->replacementLength());
-        QPlainTextEdit::inputMethodEvent(&entered);
-        event->setAccepted(entered.isAccepted());
-        return;
-    }
-    // Breaks get their kind only when inserted here: Qt removes what the
-    // commit replaces, then the text goes in like pasted text.
-    QInputMethodEvent replaced(event->preeditString(), event->attributes());
-    replaced.setCommitString(QString(), event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&replaced);
-    if (!isReadOnly())
-        insertEnteredText(committed);
-    event->accept();
-}
-
-// Byte offsets: each block's characters are one byte each, a hard break two,
-// a soft break none. Walks the blocks, which is fine for the tests and the
-// benchmark that ask.
-std::size_t EightBitEdit::byteOffsetOf(int position) const
-{
-    std::size_t bytes = 0;
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        const int textLength = block.length() - 1;
-        if (position <= block.position() + textLength)
-            return bytes + static_cast<std::size_t>(std::max(0, position - block.position()));
-        bytes += static_cast<std::size_t>(textLength) + (followsSoftBreak(block.next()) ? 0 : 2);
-    }
-    return bytes;
-}
-
-int EightBitEdit::positionOfByteOffset(std::size_t offset) const
-{
-    std::size_t bytes = 0;
-    QTextBlock block = document()->firstBlock();
-    for (;;) {
-        const auto textLength = static_cast<std::size_t>(block.length() - 1);
-        const QTextBlock next = block.next();
-        if (offset <= bytes + textLength || !next.isValid())
-            return block.position() + static_cast<int>(std::min(offset - bytes, textLength));
-        const std::size_t breakBytes = followsSoftBreak(next) ? 0 : 2;
-        if (offset < bytes + textLength + breakBytes)
-            return block.position() + static_cast<int>(textLength);  // inside CR LF: its start
-        bytes += textLength + breakBytes;
-        block = next;
-    }
-}
-
-std::size_t EightBitEdit::caret8() const
-{
-    return byteOffsetOf(textCursor().position());
-}
-
-std::size_t EightBitEdit::anchor8() const
-{
-    return byteOffsetOf(textCursor().anchor());
+    const bool hadSelection = oldAnchor != oldCaret;
+    const bool sameRange = std::min(oldAnchor, oldCaret) == std::min(anchor_, caret_) &&
+                           std::max(oldAnchor, oldCaret) == std::max(anchor_, caret_);
+    if (oldCaret != caret_)
+        emit cursorPositionChanged();
+    if ((hadSelection || hasSelection()) && !sameRange)
+        emit selectionChanged();
+    if (hadSelection != hasSelection())
+        emit copyAvailable(hasSelection());
 }
 
 void EightBitEdit::setSelection8(std::size_t anchor, std::size_t caret)
 {
-    QTextCursor selection(document());
-    selection.setPosition(positionOfByteOffset(anchor));
-    selection.setPosition(positionOfByteOffset(caret), QTextCursor::KeepAnchor);
-    setTextCursor(selection);
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    history_.closeTyping();
+    setSelectionQuietly(anchor, caret);
+    ensureCaretVisible();
+    viewport()->update();
+    emitSelectionSignals(oldAnchor, oldCaret);
+}
+
+void EightBitEdit::moveCaret(std::size_t position, bool keepAnchor, bool atRowEnd)
+{
+    const std::size_t oldAnchor = anchor_;
+    const std::size_t oldCaret = caret_;
+    history_.closeTyping();
+    caret_ = outsideBreak(position);
+    if (!keepAnchor)
+        anchor_ = caret_;
+    caretAtRowEnd_ = atRowEnd;
+    ensureCaretVisible();
+    viewport()->update();
+    emitSelectionSignals(oldAnchor, oldCaret);
 }
 
 std::string EightBitEdit::selectedText8() const
 {
-    const QTextCursor selection = textCursor();
-    return bytesFromDocumentText(selection.selectedText(), document()->findBlock(selection.selectionStart()));
+    return history_.text().copy(std::min(anchor_, caret_), std::max(anchor_, caret_));
+}
+
+void EightBitEdit::selectAll()
+{
+    setSelection8(0, length8());
+}
+
+// --- Layout ---------------------------------------------------------------------
+
+void EightBitEdit::updateMetrics()
+{
+    const QFontMetricsF metrics(font());
+    shown_ = eightbit::shownCharacters();
+    orvelin::editor::RowLayout::Advances advances{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        advances[byte] = pixelsToUnits(eightbit::advanceOf(value, shown_, metrics));
+        alone_[byte] = value == '\t' || eightbit::invisible(value) ||
+                       metrics.horizontalAdvance(shown_[byte]) < eightbit::kNarrowest;
+    }
+    ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    const std::int64_t width = std::max<std::int64_t>(kUnit, (viewport()->width() - 2 * kMargin) * kUnit);
+    if (advances == layout_.advances() && width == layout_.width())
+        return;
+    const std::size_t topStart = layout_.rowStart(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(0, verticalScrollBar()->value())), layout_.rowCount() - 1));
+    layout_.setMetrics(advances, width);
+    layout_.layOutAll(history_.text());
+    updateScrollBar();
+    verticalScrollBar()->setValue(static_cast<int>(layout_.rowOf(topStart)));
+    viewport()->update();
+}
+
+int EightBitEdit::rowHeight() const
+{
+    return lineHeight_;
+}
+
+int EightBitEdit::visibleRows() const
+{
+    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+}
+
+void EightBitEdit::updateScrollBar()
+{
+    const int rows = static_cast<int>(std::min<std::size_t>(layout_.rowCount(), INT32_MAX));
+    verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
+    verticalScrollBar()->setPageStep(visibleRows());
+    verticalScrollBar()->setSingleStep(1);
+}
+
+std::size_t EightBitEdit::rowOfPosition(std::size_t position, bool atRowEnd) const
+{
+    const std::size_t row = layout_.rowOf(position);
+    if (atRowEnd && row > 0 && layout_.rowStart(row) == position && !layout_.endsLine(history_.text(), row - 1))
+        return row - 1;
+    return row;
+}
+
+std::size_t EightBitEdit::caretRow() const
+{
+    return rowOfPosition(caret_, caretAtRowEnd_);
+}
+
+void EightBitEdit::ensureCaretVisible()
+{
+    const int row = static_cast<int>(caretRow());
+    const int top = verticalScrollBar()->value();
+    if (row < top)
+        verticalScrollBar()->setValue(row);
+    else if (row >= top + visibleRows())
+        verticalScrollBar()->setValue(row - visibleRows() + 1);
+}
+
+std::int64_t EightBitEdit::xOfPosition(std::size_t row, std::size_t position) const
+{
+    const auto& advances = layout_.advances();
+    std::int64_t x = kMargin * kUnit;
+    history_.text().forEachSpan(layout_.rowStart(row), position, [&](const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            x += advances[static_cast<unsigned char>(data[i])];
+    });
+    return x;
+}
+
+std::size_t EightBitEdit::positionAtX(std::size_t row, std::int64_t x, bool& atRowEnd) const
+{
+    const auto& text = history_.text();
+    const auto& advances = layout_.advances();
+    const std::size_t start = layout_.rowStart(row);
+    const std::size_t end = layout_.rowTextEnd(text, row);
+    std::int64_t left = kMargin * kUnit;
+    std::size_t position = start;
+    bool found = false;
+    text.forEachSpan(start, end, [&](const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size && !found; ++i) {
+            const std::int64_t advance = advances[static_cast<unsigned char>(data[i])];
+            if (x < left + advance / 2) {
+                found = true;
+                return;
+            }
+            left += advance;
+            ++position;
+        }
+    });
+    atRowEnd = !found && !layout_.endsLine(text, row);
+    return position;
+}
+
+EightBitEdit::Hit EightBitEdit::hitTest(const QPoint& point) const
+{
+    const long long top = verticalScrollBar()->value();
+    long long row = top + (point.y() - kMargin / 2 >= 0 ? (point.y() - kMargin / 2) / lineHeight_ : -1);
+    row = std::clamp<long long>(row, 0, static_cast<long long>(layout_.rowCount()) - 1);
+    Hit hit;
+    hit.position = positionAtX(static_cast<std::size_t>(row), static_cast<std::int64_t>(point.x()) * kUnit,
+                               hit.atRowEnd);
+    return hit;
+}
+
+QRect EightBitEdit::rectOfPosition(std::size_t position, bool atRowEnd) const
+{
+    const std::size_t row = rowOfPosition(position, atRowEnd);
+    const long long top = (static_cast<long long>(row) - verticalScrollBar()->value()) * lineHeight_ + kMargin / 2;
+    return QRect(unitsToPixels(xOfPosition(row, position)), static_cast<int>(top), 1, lineHeight_);
 }
 
 QRect EightBitEdit::cursorRect8(std::size_t position) const
 {
-    QTextCursor at(document());
-    at.setPosition(positionOfByteOffset(position));
-    QRect rect = cursorRect(at);
-    if (viewport()->rect().contains(rect.center()))
-        return rect;
-    // Showing a caret is the one way the editor scrolls to a place; the
-    // user's caret comes back, the view stays.
-    auto* self = const_cast<EightBitEdit*>(this);
-    const QTextCursor caret = textCursor();
-    self->setTextCursor(at);
-    const int scrolled = verticalScrollBar()->value();
-    self->setTextCursor(caret);
-    verticalScrollBar()->setValue(scrolled);
-    return cursorRect(at);
+    position = outsideBreak(position);
+    const int row = static_cast<int>(rowOfPosition(position, false));
+    const int top = verticalScrollBar()->value();
+    // Scrolling changes what is shown, not the text or the caret.
+    if (row < top)
+        verticalScrollBar()->setValue(row);
+    else if (row >= top + visibleRows())
+        verticalScrollBar()->setValue(row - visibleRows() + 1);
+    return rectOfPosition(position, false);
 }
 
-bool EightBitEdit::isUndoAvailable() const
+QRect EightBitEdit::cursorRect()
 {
-    return document()->isUndoAvailable();
+    return rectOfPosition(caret_, caretAtRowEnd_);
 }
 
-bool EightBitEdit::isRedoAvailable() const
+// --- Painting -------------------------------------------------------------------
+
+void EightBitEdit::paintEvent(QPaintEvent* event)
 {
-    return document()->isRedoAvailable();
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const bool showSelection = hasFocus() && hasSelection();
+    const std::size_t selectionFrom = showSelection ? std::min(anchor_, caret_) : 0;
+    const std::size_t selectionTo = showSelection ? std::max(anchor_, caret_) : 0;
+    const std::size_t first = static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+    const int bottom = event->rect().bottom();
+    int top = kMargin / 2;
+    for (std::size_t row = first; row < layout_.rowCount() && top <= bottom; ++row, top += lineHeight_) {
+        if (top + lineHeight_ >= event->rect().top())
+            paintRow(painter, row, top, selectionFrom, selectionTo);
+    }
+    const bool caretShown = hasFocus() && !readOnly_ && isEnabled();
+    if (caretShown) {
+        const QRect caret = cursorRect();
+        if (!preedit_.isEmpty()) {
+            QFont underlined = font();
+            underlined.setUnderline(true);
+            painter.setFont(underlined);
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(QPoint(caret.x(), caret.y() + ascent_), preedit_);
+        }
+        painter.fillRect(caret, palette().color(QPalette::Text));
+    }
+    if (dropCaretShown_)
+        painter.fillRect(rectOfPosition(dropCaret_, false), palette().color(QPalette::Text));
+}
+
+void EightBitEdit::paintRow(QPainter& painter, std::size_t row, int top, std::size_t selectionFrom,
+                            std::size_t selectionTo)
+{
+    const auto& text = history_.text();
+    const auto& advances = layout_.advances();
+    const std::size_t start = layout_.rowStart(row);
+    const std::size_t textEnd = layout_.rowTextEnd(text, row);
+    // Hanging spaces aside, a row is as wide as the editor; draw no more.
+    const std::size_t end = std::min(textEnd, start + 8192);
+    const std::string bytes = text.copy(start, end);
+    const int baseline = top + ascent_;
+    const std::int64_t rightEdge = static_cast<std::int64_t>(viewport()->width()) * kUnit;
+    const QColor textColour = palette().color(QPalette::Text);
+    const QColor highlightColour = palette().color(QPalette::Highlight);
+    const QColor highlightedTextColour = palette().color(QPalette::HighlightedText);
+
+    std::int64_t x = kMargin * kUnit;
+    std::size_t i = 0;
+    while (i < bytes.size() && x < rightEdge) {
+        const std::size_t position = start + i;
+        const bool selected = position >= selectionFrom && position < selectionTo;
+        // A run: bytes drawn together, all selected or all not, no special one.
+        QString run;
+        const std::int64_t runX = x;
+        std::size_t j = i;
+        do {
+            const auto byte = static_cast<unsigned char>(bytes[j]);
+            if (alone_[byte] && j > i)
+                break;
+            run += eightbit::drawnCharacter(byte, shown_);
+            x += advances[byte];
+            ++j;
+            if (alone_[byte])
+                break;
+        } while (j < bytes.size() && ((start + j >= selectionFrom && start + j < selectionTo) == selected) &&
+                 x < rightEdge);
+        const QRectF area(runX / double(kUnit), top, (x - runX) / double(kUnit), lineHeight_);
+        if (selected)
+            painter.fillRect(area, highlightColour);
+        painter.setPen(selected ? highlightedTextColour : textColour);
+        painter.drawText(QPointF(runX / double(kUnit), baseline), run);
+        i = j;
+    }
+    // A selected line break shows as a little selected space after the row.
+    if (textEnd < text.size() && textEnd >= selectionFrom && textEnd < selectionTo && layout_.endsLine(text, row))
+        painter.fillRect(QRectF(x / double(kUnit), top, lineHeight_ / 3.0, lineHeight_), highlightColour);
+}
+
+void EightBitEdit::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateMetrics();
+    updateScrollBar();
+}
+
+void EightBitEdit::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateMetrics();
+    viewport()->update();
+}
+
+void EightBitEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void EightBitEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void EightBitEdit::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }

@@ -3,19 +3,26 @@
 // byte. Line breaks are CR LF; a lone CR or LF is kept apart and shown with a
 // visible mark; a character the code page lacks becomes '?' as it enters.
 //
-// A long line is held as several blocks joined by soft breaks, which carry no
-// bytes: Qt lays a block out whole, so one block holding a megabyte-long
-// encoded line would make showing it and every keystroke take seconds.
+// The bytes live in the editor's own piece table (one byte per character, so
+// they stay exact under any edit), and only the rows on screen are drawn:
+// setting, editing and scrolling cost the same at any size of text.
 
-#include <QPlainTextEdit>
+#include "RowLayout.h"
+#include "TextHistory.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QInputMethodEvent;
+class QMenu;
 class QMimeData;
 
-class EightBitEdit : public QPlainTextEdit {
+class EightBitEdit : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // The most the editor takes, in bytes; more is refused with
@@ -28,71 +35,192 @@ public:
     static constexpr char16_t kLoneCarriageReturnMark = u'\u21A4';
     static constexpr char16_t kLoneLineFeedMark = u'\u21A7';
 
-    // A line longer than this is held as blocks of about this many characters.
-    static constexpr int kSoftBlockLength = 8192;
-
     // Clipboard format carrying the selection's exact bytes, so a copy pasted
     // back into an editor gives the same bytes, lone CR and LF included.
     static constexpr const char* kBytesMimeType = "application/x-orvelin-text8";
 
     // `capacity` other than kCapacity is for tests, which can't afford 256 MiB.
     explicit EightBitEdit(QWidget* parent = nullptr, std::size_t capacity = kCapacity);
+    ~EightBitEdit() override;
 
     // The most this editor takes, in bytes.
     std::size_t capacity() const { return capacity_; }
 
     // The whole text as bytes, line breaks as CR LF.
     std::string text8() const;
+    // The same without a copy: the text's own store (joined into one first
+    // when edits left it in pieces).
+    std::shared_ptr<const std::string> sharedText8() const;
 
     // Replaces the whole text as one step of the undo history. The text ends
     // before its first zero byte. Throws PlatformError("Text exceeds memo
     // capacity") when too large; the editor then keeps its text.
     void setText8(std::string_view bytes);
+    void setText8(const char* bytes) { setText8(std::string_view(bytes)); }
+    // Takes the bytes over without copying them.
+    void setText8(std::string&& bytes);
 
     // Length of text8(), without building it.
-    std::size_t length8() const;
+    std::size_t length8() const { return history_.text().size(); }
+    // Lines the text has: CR LF pairs plus one.
+    std::size_t lineCount() const { return history_.breakCount() + 1; }
+    // What [from, to) shows: the code page's characters, the marks for lone
+    // CR and LF, U+2029 for a line break.
+    QString shownText(std::size_t from, std::size_t to) const;
+    QString shownText() const { return shownText(0, length8()); }
 
-    // Caret and selection as byte offsets into text8(), for tests and the
-    // benchmark: they see the editor the way its bytes are, whatever way the
-    // text is held. anchor8() == caret8() when nothing is selected.
-    std::size_t caret8() const;
-    std::size_t anchor8() const;
-    // Offsets past the end are clamped; one inside a CR LF moves to its start.
+    // The caret's byte offset, never between CR and LF.
+    std::size_t caret8() const { return caret_; }
+    // The other end of the selection (the caret when nothing is selected).
+    std::size_t anchor8() const { return anchor_; }
+    // Clamped to the length; an offset inside a CR LF moves to its start.
     void setSelection8(std::size_t anchor, std::size_t caret);
     std::string selectedText8() const;
-    // The caret's rectangle at `position`, in viewport coordinates; scrolls
-    // it into view first when it is out of sight, leaving the caret as it is.
+    bool hasSelection() const { return anchor_ != caret_; }
+    // The caret rectangle of `position` in viewport coordinates, scrolled
+    // into view first.
     QRect cursorRect8(std::size_t position) const;
-    bool isUndoAvailable() const;
-    bool isRedoAvailable() const;
+    QRect cursorRect();
+
+    bool isUndoAvailable() const { return history_.canUndo(); }
+    bool isRedoAvailable() const { return history_.canRedo(); }
+    std::size_t undoStepCount() const { return history_.undoCount(); }
+    void clearUndoHistory();
+
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly);
+
+    // What a drag of the selection carries: the clipboard's forms, and which
+    // editor it left, so a drop back into it moves the text.
+    QMimeData* createDragMimeData() const;
+
+    // Undo, Redo, Cut, Copy, Paste, Delete and Select All, as Qt's editors
+    // offer them (and with their translations).
+    QMenu* createStandardContextMenu();
+
+    // The rows the text is laid out in at the current width.
+    std::size_t rowCount() const { return layout_.rowCount(); }
+
+public slots:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    // Empties the editor and its undo history.
+    void clear();
+
+signals:
+    void textChanged();
+    void undoAvailable(bool available);
+    void redoAvailable(bool available);
+    void copyAvailable(bool available);
+    void selectionChanged();
+    void cursorPositionChanged();
 
 protected:
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void skipTextShaping();
-    void hideSelectionWithoutFocus();
+    struct Hit {
+        std::size_t position = 0;
+        bool atRowEnd = false;
+    };
 
-    void insertEnteredText(QStringView text);
-    void insertHardBreak();
-    void passOnWithCodePageText(QKeyEvent* event);
-    void stepOverSoftBreakBeforeDeleting(const QKeyEvent& event);
-    void moveOnPastSoftBreak(int positionBefore, const QKeyEvent& event);
-    bool isSoftBreakAt(int position) const;
-    std::size_t byteOffsetOf(int position) const;
-    int positionOfByteOffset(std::size_t offset) const;
+    // Text changes, all through here.
+    bool replaceRange(std::size_t from, std::size_t to, const orvelin::editor::Pieces& with, bool typed);
+    bool insertBytes(std::string_view bytes, bool typed);
+    void afterChange(const orvelin::editor::Change& change, bool whole);
+    void setWholeText(std::string&& bytes);
+    bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
+    void refuseOverCapacity();
+    void removeSelection();
 
-    void noteContentsChange(int position, int charsRemoved, int charsAdded);
-    std::size_t softBreakCount() const;
+    // Caret and selection.
+    void moveCaret(std::size_t position, bool keepAnchor, bool atRowEnd = false);
+    void setSelectionQuietly(std::size_t anchor, std::size_t caret);
+    void emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCaret);
+    std::size_t outsideBreak(std::size_t position) const;
+    std::size_t nextCharacter(std::size_t position) const;
+    std::size_t previousCharacter(std::size_t position) const;
+    std::size_t nextWord(std::size_t position) const;
+    std::size_t previousWord(std::size_t position) const;
+    std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const;
+    bool isBreakAt(std::size_t position) const;
+
+    // Keys.
+    bool handleEditingKey(QKeyEvent* event);
+    bool handleMovementKey(QKeyEvent* event);
+    void insertTypedText(const QString& text);
+    void moveVertically(long long rows, bool keepAnchor);
+    void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
+
+    // Layout and painting.
+    void updateMetrics();
+    void updateScrollBar();
+    void ensureCaretVisible();
+    std::size_t caretRow() const;
+    std::size_t rowOfPosition(std::size_t position, bool atRowEnd) const;
+    int visibleRows() const;
+    int rowHeight() const;
+    std::int64_t xOfPosition(std::size_t row, std::size_t position) const;
+    std::size_t positionAtX(std::size_t row, std::int64_t x, bool& atRowEnd) const;
+    Hit hitTest(const QPoint& point) const;
+    QRect rectOfPosition(std::size_t position, bool atRowEnd) const;
+    void paintRow(QPainter& painter, std::size_t row, int top, std::size_t selectionFrom, std::size_t selectionTo);
+
+    // Clipboard and drag and drop.
+    QMimeData* mimeDataOfSelection() const;
+    bool canInsert(const QMimeData* source) const;
+    bool isDraggedFromHere(const QMimeData* source) const;
+    std::string bytesFromMimeData(const QMimeData& source) const;
+    void startDrag();
 
     std::size_t capacity_;
-    // Counted when asked for after an edit that may have added or removed a
-    // break; typing within a line leaves the count standing.
-    mutable std::size_t softBreaks_ = 0;
-    mutable int blocksWhenCounted_ = 1;
-    mutable bool softBreaksCounted_ = true;
+    orvelin::editor::TextHistory history_;
+    orvelin::editor::RowLayout layout_;
+    std::array<QChar, 256> shown_{};
+    // Bytes drawn one by one rather than in runs (see eightbit::invisible).
+    std::array<bool, 256> alone_{};
+    int ascent_ = 0;
+    int lineHeight_ = 1;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    bool caretAtRowEnd_ = false;
+    std::int64_t wantedX_ = -1;
+    bool readOnly_ = false;
+    QString preedit_;
+    // Mouse.
+    bool selecting_ = false;
+    bool pressedInSelection_ = false;
+    QPoint pressPoint_;
+    std::size_t wordAnchorFrom_ = 0;
+    std::size_t wordAnchorTo_ = 0;
+    bool selectingWords_ = false;
+    // Drag and drop.
+    bool dropCaretShown_ = false;
+    std::size_t dropCaret_ = 0;
+    bool droppedOnSelf_ = false;
+    // Signals' last reported states.
+    bool undoShown_ = false;
+    bool redoShown_ = false;
 };

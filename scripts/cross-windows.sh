@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the parts of Orvelin that need no Qt (codec, code page,
 # instance guard, file access and orvelin-codec) for 64-bit Windows with
-# mingw-w64, so that Linux-only code shows up early.
+# mingw-w64, with their test suites, and runs those suites under Wine: the
+# Windows code runs for real, not only compiles.
 #
 # Use: scripts/cross-windows.sh [BUILD_DIR]   (default: build-win)
-# Installs g++-mingw-w64-x86-64 when missing and run as root; without it the
-# check is skipped with a line saying so, and the script exits 0.
+# Installs what is missing when run as root; without root and without the
+# tools the check is skipped with a line saying so, and the script exits 0.
+# Wine gets a prefix of its own in BUILD_DIR/wine, set up without questions
+# and without a display.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,32 +16,84 @@ build="${1:-build-win}"
 [[ "$build" = /* ]] || build="$root/$build"
 jobs="${ORVELIN_JOBS:-2}"
 compiler=x86_64-w64-mingw32-g++-posix
+packages=(g++-mingw-w64-x86-64 googletest wine64)
 
 say() { printf 'cross-windows: %s\n' "$*"; }
 started=$SECONDS
 
-if ! command -v "$compiler" >/dev/null 2>&1; then
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    say "skipped: $compiler is missing and installing it needs root (apt-get install g++-mingw-w64-x86-64)"
+    say "skipped: ${missing[*]} missing and installing needs root (apt-get install ${missing[*]})"
     exit 0
   fi
-  say "installing g++-mingw-w64-x86-64"
+  say "installing ${missing[*]}"
   log="$(mktemp)"
-  # About 130 MB; a slow mirror must not hold CI up for long.
-  if ! timeout 600 bash -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-         apt-get install -y -qq --no-install-recommends g++-mingw-w64-x86-64' >"$log" 2>&1; then
+  # About 300 MB; a slow mirror must not hold CI up for long.
+  if ! timeout 600 bash -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+         apt-get install -y -qq --no-install-recommends ${missing[*]}" >"$log" 2>&1; then
     tail -n 20 "$log" >&2
     rm -f "$log"
-    say "skipped: g++-mingw-w64-x86-64 could not be installed (or not within 10 minutes)"
+    say "skipped: ${missing[*]} could not be installed (or not within 10 minutes)"
     exit 0
   fi
   rm -f "$log"
-  say "ok: installed mingw-w64 in $((SECONDS - started)) s"
+  say "ok: installed ${missing[*]} in $((SECONDS - started)) s"
 fi
 
+# Debian puts wine64 outside PATH unless the wine package is there too.
+wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+[ -x "$wine" ] || { say "FAILED: no wine64 at $wine"; exit 1; }
+
+mkdir -p "$build"
+export WINEPREFIX="$build/wine" WINE_HOME="$build/wine-home" WINEDEBUG=-all WINE="$wine"
+unset DISPLAY WAYLAND_DISPLAY
+# Root writes into read-only files, under Wine too, so that the Windows code
+# would be tested against a system that never refuses it. Run as root, Wine
+# runs as nobody; its prefix and home then belong to nobody.
+export ORVELIN_WINE_USER=""
+as_wine_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  nobody=65534
+  as_wine_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
+  if ! "${as_wine_user[@]}" test -r "$root/scripts/cross-windows.sh" -a -x "$build"; then
+    say "FAILED: nobody cannot reach $build; build in a folder other users may enter"
+    exit 1
+  fi
+  ORVELIN_WINE_USER=$nobody
+fi
+mkdir -p "$WINEPREFIX" "$WINE_HOME"
+wine_uid="${ORVELIN_WINE_USER:-$(id -u)}"
+ready="$WINEPREFIX/.orvelin-ready"
+# A prefix whose set-up was cut short, or made for another user, is made
+# again from scratch.
+if [ ! -f "$ready" ] || [ "$(stat -c %u "$WINEPREFIX")" != "$wine_uid" ]; then
+  find "$WINEPREFIX" -mindepth 1 -delete
+fi
+chown "$wine_uid:$wine_uid" "$WINEPREFIX" "$WINE_HOME"
+wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all)
+stop_wine() { "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+
+# Wine's first start builds its prefix (some 15 s); it runs while we compile.
+# Mono and Gecko are switched off so that it never asks to download them.
+wine_started=$SECONDS
+( "${as_wine_user[@]}" "${wine_env[@]}" WINEDLLOVERRIDES='mscoree,mshtml=' "$wine" wineboot -i &&
+  "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -w && touch "$ready" ) >"$build/wineboot.log" 2>&1 &
+wineboot_pid=$!
+
+# CTest and GoogleTest run every Windows program through this.
+emulator=""
+for word in "${as_wine_user[@]}" "${wine_env[@]}" "$wine"; do emulator+="${emulator:+;}$word"; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-      -DORVELIN_GUI=OFF -DORVELIN_TESTS=OFF -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
+      -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+      -DORVELIN_GUI=OFF -DORVELIN_TESTS=ON -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
 say "ok: configured $build for x86_64-w64-mingw32"
 
 # Keep going past the first failure so one run lists every file that needs
@@ -50,17 +105,36 @@ if ! cmake --build "$build" -j "$jobs" -- -k 0 >"$log" 2>&1; then
   say "FAILED: the Windows build has errors (full log: $log)"
   exit 1
 fi
+say "ok: built in $((SECONDS - build_started)) s"
 
 exe="$build/cli/orvelin-codec.exe"
-if [ -f "$exe" ]; then
-  file -b "$exe" | grep -q 'PE32+ executable' || { say "FAILED: $exe is not a Windows program"; exit 1; }
-  say "ok: built $(basename "$exe") ($(file -b "$exe" | cut -d, -f1))"
-  # A clean Windows machine has no mingw runtime DLLs: only system ones may be needed.
-  foreign="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
-             | grep -viE '^(kernel32|msvcrt|user32|advapi32|ucrtbase|api-ms-win-.*)\.dll$' || true)"
-  [ -z "$foreign" ] || { say "FAILED: $(basename "$exe") needs DLLs Windows lacks: $foreign"; exit 1; }
-  say "ok: $(basename "$exe") needs only the system's own DLLs"
-else
-  say "ok: built the libraries (orvelin-codec.exe is not part of the tree yet)"
+file -b "$exe" | grep -q 'PE32+ executable' || { say "FAILED: $exe is not a Windows program"; exit 1; }
+# A clean Windows machine has no mingw runtime DLLs: only system ones may be needed.
+foreign="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
+           | grep -viE '^(kernel32|msvcrt|user32|advapi32|shell32|ucrtbase|api-ms-win-.*)\.dll$' || true)"
+[ -z "$foreign" ] || { say "FAILED: $(basename "$exe") needs DLLs Windows lacks: $foreign"; exit 1; }
+say "ok: $(basename "$exe") needs only the system's own DLLs"
+
+if ! wait "$wineboot_pid"; then
+  tail -n 20 "$build/wineboot.log" >&2
+  say "FAILED: Wine could not set up its prefix in $WINEPREFIX"
+  exit 1
 fi
-say "done in $((SECONDS - started)) s (build $((SECONDS - build_started)) s)"
+say "ok: Wine prefix ready ($((SECONDS - wine_started)) s after it was started)"
+
+suites_started=$SECONDS
+if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest-wine.log" 2>&1; then
+  cat "$build/ctest-wine.log" >&2
+  say "FAILED: Windows test suites under Wine"
+  exit 1
+fi
+say "ok: $(grep -E 'tests passed' "$build/ctest-wine.log") under Wine in $((SECONDS - suites_started)) s"
+
+process_started=$SECONDS
+if ! bash "$root/scripts/wine-process-tests.sh" "$build"; then
+  say "FAILED: Windows process tests under Wine"
+  exit 1
+fi
+say "ok: process tests under Wine in $((SECONDS - process_started)) s"
+
+say "done in $((SECONDS - started)) s"

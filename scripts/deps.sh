@@ -9,8 +9,11 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool
   e2fsprogs
+  openbox wmctrl x11-utils libx11-dev libxcb1-dev
+  qt6-translations-l10n fonts-liberation2
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()

@@ -13,10 +13,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextEdit>
-#include <QTextLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,18 +24,15 @@ namespace {
 
 using namespace orvelin::bench;
 
-// One way to set up the editor: how it wraps and whether text is shaped.
+// One way to set up the editor: whether its font asks for shaping.
 struct Variant {
     const char* name;
-    QTextOption::WrapMode wrap;
     bool shaped;
 };
 
 const Variant kVariants[] = {
-    {"as built (WrapAtWordBoundaryOrAnywhere, unshaped)", QTextOption::WrapAtWordBoundaryOrAnywhere, false},
-    {"WrapAnywhere, unshaped", QTextOption::WrapAnywhere, false},
-    {"WordWrap, unshaped", QTextOption::WordWrap, false},
-    {"WrapAtWordBoundaryOrAnywhere, shaped", QTextOption::WrapAtWordBoundaryOrAnywhere, true},
+    {"as built (unshaped)", false},
+    {"shaped font", true},
 };
 
 template <class Editor>
@@ -54,7 +48,6 @@ std::unique_ptr<Editor> shownEditor()
 std::unique_ptr<EightBitEdit> shownEditor(const Variant& variant)
 {
     auto editor = shownEditor<EightBitEdit>();
-    editor->setWordWrapMode(variant.wrap);
     if (variant.shaped) {
         QFont shaped;
         shaped.setStyleStrategy(QFont::PreferDefault);
@@ -83,18 +76,11 @@ Timing timeShowing(const Input& input, std::unique_ptr<Editor>& editor,
                     });
 }
 
-// More than one line, and none wider than the editor: the text wraps at the
-// editor's width instead of running off to the right.
-bool wrapsAtWidth(const QAbstractScrollArea& editor, const QTextBlock& block)
+// More than one row: the one-line encoded text wraps at the editor's width
+// (the editor lays every row out to its width) instead of running off.
+bool wrapsAtWidth(const EightBitEdit& editor)
 {
-    const QTextLayout* layout = block.layout();
-    if (!layout || layout->lineCount() < 2)
-        return false;
-    for (int line = 0; line < layout->lineCount(); ++line) {
-        if (layout->lineAt(line).naturalTextWidth() > editor.viewport()->width())
-            return false;
-    }
-    return true;
+    return editor.rowCount() >= 2;
 }
 
 void measureBaselines(const Input& input)
@@ -122,7 +108,7 @@ void measureVariant(const Input& input, const Variant& variant)
     std::unique_ptr<EightBitEdit> editor;
     const Timing set = timeShowing<EightBitEdit>(
         input, editor, [&] { return shownEditor(variant); }, [&](EightBitEdit& e) { e.setText8(input.encoded); });
-    const bool wraps = wrapsAtWidth(*editor, editor->document()->firstBlock());
+    const bool wraps = wrapsAtWidth(*editor);
     printRow(std::string("setText8 encoded, ") + variant.name, input, set,
              wraps ? "wraps at width" : "DOES NOT WRAP at width");
 

@@ -22,12 +22,17 @@ InPlaceFile::InPlaceFile(UniqueFd fd, std::uint64_t oldSize) : fd_(std::move(fd)
 int InPlaceFile::reserve(std::uint64_t size) {
     if (size == 0) return 0;
     // The file grows to `size` at once: past the size limit that fails here
-    // with EFBIG, on a full disk with ENOSPC.
+    // with EFBIG, on a full disk with ENOSPC. Where the file system has no
+    // fallocate, the C library writes a byte per block instead, which needs
+    // the file open for reading too (EBADF when it is not): either way, no
+    // reservation is to be had there, and the text is written without.
     const int error = retryErrorOnEintr(
         [&] { return ::posix_fallocate(fd_.get(), 0, static_cast<off_t>(size)); });
-    if (error == 0 || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS || error == ENODEV) return 0;
+    if (error == 0) return 0;
     restoreOldSize();
-    return error;
+    const bool noReservationHere = error == EOPNOTSUPP || error == EINVAL || error == ENOSYS || error == ENODEV ||
+                                   error == EBADF;
+    return noReservationHere ? 0 : error;
 }
 
 int InPlaceFile::write(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "error_box.h"
+#include "system_translations.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -12,6 +13,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Only closing the main form ends the loop; hiding the last visible
     // window (the session code dialog after Accept, say) must not.
     setQuitOnLastWindowClosed(false);
+    installSystemTranslations(*this);
 }
 
 void Application::registerForm(QWidget* form) {

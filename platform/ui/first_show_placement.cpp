@@ -1,6 +1,7 @@
 #include "placement.h"
 
 #include "event_hook.h"
+#include "frame_extents.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -37,13 +38,21 @@ void placeAtFirstShow(QWidget* window, std::function<void()> place) {
 }  // namespace
 
 void moveOuterTo(QWidget* window, const QPoint& topLeft) {
-    // For a top-level window, move() places the frame's top-left corner.
-    if (window) window->move(topLeft);
+    if (!window) return;
+    // Where the window manager tells the frame, the window's own area goes
+    // inside it: right on the first showing, with no jump once it is known.
+    if (const auto frame = windowManagerFrame(window)) {
+        window->setGeometry(QRect(topLeft + QPoint(frame->left(), frame->top()), window->size()));
+        return;
+    }
+    // Otherwise move() places the frame's top-left corner as far as the
+    // toolkit knows the frame.
+    window->move(topLeft);
 }
 
 void centreOnDesktopAtFirstShow(QWidget* window) {
     placeAtFirstShow(window, [window] {
-        moveOuterTo(window, centredOnDesktop(virtualDesktop(), window->frameGeometry().size()));
+        moveOuterTo(window, centredOnDesktop(virtualDesktop(), outerGeometry(window).size()));
     });
 }
 
@@ -52,9 +61,9 @@ void centreOverFormAtFirstShow(QWidget* window, QWidget* owner, QWidget* activeF
     const QPointer<QWidget> activeGuard(activeForm);
     placeAtFirstShow(window, [window, ownerGuard, activeGuard] {
         if (!ownerGuard) return;
-        const QRect active = activeGuard ? activeGuard->frameGeometry() : QRect();
-        moveOuterTo(window, centredOverOnActiveMonitor(ownerGuard->frameGeometry(),
-                                                       window->frameGeometry().size(),
+        const QRect active = activeGuard ? outerGeometry(activeGuard) : QRect();
+        moveOuterTo(window, centredOverOnActiveMonitor(outerGeometry(ownerGuard),
+                                                       outerGeometry(window).size(),
                                                        monitorRects(), active));
     });
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -158,4 +161,21 @@ TEST(Decode, AFileFailingTheCheckWritesNothing) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("Декодирование не возможно!"), std::string::npos) << outcome.err;
     EXPECT_EQ(orvelin::testing::readFile(out), "kept\r\n");
+}
+
+// The places the check reads, and the pieces, count from where standard input
+// stands, not from the file's start: here the shell has read a first line.
+TEST(Decode, StandardInputMayStartPartWayIntoAFile) {
+    ScratchDir dir;
+    const std::string plain = varied(3 * orvelin::cli::kDecodePieceSize / 2, 11);
+    const std::string file = dir.write("encoded.orv", "skipped line\n" + encodedByCodec(plain) + "\n");
+    const std::string codeFile = dir.write("code.txt", kCode);
+    const std::string out = dir.path("plain.out");
+    // $0 is the program, $1 the code file, $2 the input and $3 the output.
+    const std::string script = "{ read -r line; \"$0\" decode --code-file \"$1\"; } < \"$2\" > \"$3\"";
+    const std::string command = "sh -c '" + script + "' '" + orvelin::testing::companionPath() + "' '" + codeFile +
+                                "' '" + file + "' '" + out + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(orvelin::testing::readFile(out) == plain);
 }

@@ -116,12 +116,11 @@ TEST(StreamingEncode, AppendingToTheInputFileEncodesTheInputAsItWas) {
 #if defined(__x86_64__)
 namespace {
 
-// Runs the traced companion until it has read `size` bytes from `path`, one
-// system call at a time, and leaves it stopped right after that read.
-bool runUntilRead(pid_t child, const std::string& path, std::size_t size) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // at its exec
+// Steps the child from one system call to the next until its reads of
+// `path` have brought `size` bytes; it is left stopped after that read.
+bool followSystemCalls(pid_t child, const std::string& path, std::size_t size) {
     if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return false;
+    int status = 0;
     std::size_t read = 0;
     for (bool atExit = false;; atExit = !atExit) {
         if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0) return false;
@@ -136,6 +135,18 @@ bool runUntilRead(pid_t child, const std::string& path, std::size_t size) {
         read += static_cast<std::size_t>(registers.rax);
         if (read >= size) return true;
     }
+}
+
+enum class Followed { UntilRead, NotAllowed, Lost };
+
+// The traced companion, from its exec until it has read `size` bytes of `path`.
+Followed runUntilRead(pid_t child, const std::string& path, std::size_t size) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return Followed::Lost;
+    // The child could not ask to be traced (a container's rules, say).
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) return Followed::NotAllowed;
+    if (!WIFSTOPPED(status)) return Followed::Lost;  // else it stops at its exec
+    return followSystemCalls(child, path, size) ? Followed::UntilRead : Followed::Lost;
 }
 
 }  // namespace
@@ -156,7 +167,9 @@ TEST(StreamingEncode, AnInputChangedMeanwhileIsRefused) {
         if (output == Output::NamedFile) run.args.insert(run.args.end(), {"-o", result});
         run.traced = true;
         orvelin::testing::RunningCompanion companion(run);
-        ASSERT_TRUE(runUntilRead(companion.pid(), plain, text.size())) << "could not follow the companion";
+        const Followed followed = runUntilRead(companion.pid(), plain, text.size());
+        if (followed == Followed::NotAllowed) GTEST_SKIP() << "this system does not let a test trace its child";
+        ASSERT_EQ(followed, Followed::UntilRead) << "could not follow the companion";
 
         // One byte in every piece but the last, so that whichever holds the
         // body's middle has changed; the file keeps its length.

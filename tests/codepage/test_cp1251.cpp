@@ -1,10 +1,15 @@
-// The code page table and its conversions. glibc's iconv serves as an
-// independent copy of the Windows-1251 table, so a mistyped entry shows.
+// The code page table and its conversions. The system's own table (glibc's
+// iconv, or Windows' code page 1251) serves as an independent copy, so a
+// mistyped entry shows.
 
 #include "platform/codepage/cp1251.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <set>
 #include <string>
@@ -19,7 +24,15 @@ std::string allByteValues() {
     return bytes;
 }
 
-// The system's reading of one Windows-1251 byte as UTF-16LE; 0 when it has none.
+// The system's reading of one Windows-1251 byte as UTF-16; 0 when it has none.
+#ifdef _WIN32
+char16_t systemReading(unsigned char byte) {
+    const char in[1] = {static_cast<char>(byte)};
+    wchar_t out[2] = {};
+    const int n = MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, in, 1, out, 2);
+    return n == 1 ? static_cast<char16_t>(out[0]) : 0;
+}
+#else
 char16_t systemReading(unsigned char byte) {
     iconv_t cd = iconv_open("UTF-16LE", "CP1251");
     if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
@@ -34,6 +47,7 @@ char16_t systemReading(unsigned char byte) {
     if (done == static_cast<size_t>(-1) || sizeof out - outLeft != 2) return 0;
     return static_cast<char16_t>(out[0] | (out[1] << 8));
 }
+#endif
 
 }  // namespace
 
@@ -68,7 +82,7 @@ TEST(Cp1251, KnownMappings) {
 }
 
 TEST(Cp1251, TableAgreesWithTheSystemCodePage) {
-    if (systemReading(0xC0) != 0x0410) GTEST_SKIP() << "iconv has no CP1251 here";
+    if (systemReading(0xC0) != 0x0410) GTEST_SKIP() << "the system has no CP1251 table here";
     for (int value = 0x80; value < 0x100; ++value) {
         if (value == 0x98) continue;  // undefined in Windows-1251; ours keeps the value
         const auto byte = static_cast<unsigned char>(value);

@@ -32,6 +32,7 @@
 #include "model/editor_session.h"
 #include "model/random_steps.h"
 #include "platform/codepage/cp1251.h"
+#include "support/recording_prompts.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -122,6 +123,11 @@ private slots:
     void regressions_data();
     void regressions();
     void randomSessions();
+
+private:
+    // An edit past the capacity is refused in the standard error box;
+    // recorded here rather than shown.
+    orvelin::testing::RecordingPrompts prompts_;
 };
 
 // Sessions that once changed bytes, invented an undo state, crashed or let

@@ -6,7 +6,9 @@
 #include "forms/FormLook.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/error_box.h"
+#include "support/recording_prompts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -15,11 +17,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -65,10 +65,10 @@ void compareHeld(const EightBitEdit& editor, const QByteArray& bytes)
     QCOMPARE(editor.length8(), static_cast<std::size_t>(bytes.size()));
 }
 
-// What the editor shows, block breaks as U+2029.
+// What the editor shows, line breaks as U+2029.
 QString shownText(const EightBitEdit& editor)
 {
-    return editor.document()->toRawText();
+    return editor.shownText();
 }
 
 // One key event per character, as a keyboard delivers it: a character
@@ -101,7 +101,7 @@ void dropFromOtherProgram(EightBitEdit* editor, const QString& text)
 {
     QMimeData data;
     data.setText(text);
-    const QPoint at = editor->cursorRect().center();
+    const QPoint at = editor->cursorRect8(editor->caret8()).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor->viewport(), &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -109,10 +109,11 @@ void dropFromOtherProgram(EightBitEdit* editor, const QString& text)
 }
 
 
-constexpr int kSoftBlockLength = EightBitEdit::kSoftBlockLength;
+// Where the editor once cut long lines into blocks: edits there must still
+// keep every byte.
+constexpr int kSoftBlockLength = 8192;
 
-// Letters and digits with no space: like an encoded text, it can only be cut
-// at the soft block length.
+// Letters and digits with no space: like an encoded text.
 QByteArray lineWithoutSpaces(int length)
 {
     static const QByteArray letters("abcdefghijklmnopqrstuvwxyz0123456789");
@@ -123,8 +124,8 @@ QByteArray lineWithoutSpaces(int length)
     return line;
 }
 
-// A short line, then one long enough for three blocks: the first soft break
-// comes after `kSoftBlockLength` bytes of the long line.
+// A short line, then one long line; `kSoftBlockLength` bytes into the long
+// line is where edits are tried.
 const QByteArray kShortLine("ab\r\n");
 QByteArray longLine()
 {
@@ -137,20 +138,9 @@ QByteArray longLineEdited(int at, int removed, const QByteArray& inserted)
     return kShortLine + longLine().replace(at, removed, inserted);
 }
 
-int longestBlock(const EightBitEdit& editor)
-{
-    int longest = 0;
-    for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next())
-        longest = std::max(longest, block.length() - 1);
-    return longest;
-}
-
 void placeCaret(EightBitEdit* editor, int anchor, int position)
 {
-    QTextCursor caret(editor->document());
-    caret.setPosition(anchor);
-    caret.setPosition(position, QTextCursor::KeepAnchor);
-    editor->setTextCursor(caret);
+    editor->setSelection8(std::size_t(anchor), std::size_t(position));
 }
 
 void putBytesOnClipboard(const QByteArray& bytes)
@@ -201,6 +191,14 @@ private slots:
 
     void loneBreakMarksAreDrawable_data();
     void loneBreakMarksAreDrawable();
+
+    void entryPastCapacityIsRefusedInErrorBox_data();
+    void entryPastCapacityIsRefusedInErrorBox();
+    void wordMovesStepOverLineBreaksWhole_data();
+    void wordMovesStepOverLineBreaksWhole();
+    void textMovedWithinEditorIsOneUndoStep_data();
+    void textMovedWithinEditorIsOneUndoStep();
+    void contextMenuOffersStandardCommands();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -266,7 +264,7 @@ void EightBitEditTest::keepsEveryByte()
     editor_->setText8(view(bytes));
 
     compareHeld(*editor_, kept);
-    QCOMPARE(editor_->document()->blockCount(), paragraphs);
+    QCOMPARE(editor_->lineCount(), std::size_t(paragraphs));
 }
 
 void EightBitEditTest::showsLoneBreaksAsMarks()
@@ -363,7 +361,7 @@ void EightBitEditTest::pastedLineBreaksBecomeCrLf()
     pasteFromOtherProgram(editor_, pasted);
 
     compareHeld(*editor_, bytes);
-    QCOMPARE(editor_->document()->blockCount(), bytes.count("\r\n") + 1);
+    QCOMPARE(editor_->lineCount(), std::size_t(bytes.count("\r\n") + 1));
 }
 
 void EightBitEditTest::tabInsertsNothingAndKeepsFocus_data()
@@ -427,14 +425,11 @@ void EightBitEditTest::copyThenPasteGivesSameBytes()
 void EightBitEditTest::copyTakesOnlyTheSelection()
 {
     editor_->setText8("a\rb\r\nc\nd");
-    QTextCursor selection(editor_->document());
-    selection.setPosition(1);
-    selection.setPosition(5, QTextCursor::KeepAnchor);  // CR mark, b, break, c
-    editor_->setTextCursor(selection);
+    editor_->setSelection8(1, 6);  // CR, b, CR LF, c
     editor_->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\rb\r\nc"));
 
-    editor_->moveCursor(QTextCursor::End);
+    editor_->setSelection8(editor_->length8(), editor_->length8());
     editor_->paste();
 
     QCOMPARE(editor_->text8(), std::string("a\rb\r\nc\nd\rb\r\nc"));
@@ -443,8 +438,8 @@ void EightBitEditTest::copyTakesOnlyTheSelection()
 void EightBitEditTest::copyAcrossSoftBreakTakesOnlyItsBytes()
 {
     editor_->setText8(view(kShortLine + longLine()));
-    const int afterSoft = editor_->document()->findBlockByNumber(2).position();
-    placeCaret(editor_, afterSoft - 4, afterSoft + 3);  // three bytes, the soft break, three bytes
+    const int afterSoft = kShortLine.size() + kSoftBlockLength;
+    placeCaret(editor_, afterSoft - 3, afterSoft + 3);  // three bytes either side
 
     editor_->copy();
 
@@ -475,7 +470,7 @@ void EightBitEditTest::replacementIsOneUndoStep()
         QTest::keyClicks(editor_, QString::fromLatin1(before));
     else
         editor_->setText8(view(before));
-    QSignalSpy changes(editor_, &QPlainTextEdit::textChanged);
+    QSignalSpy changes(editor_, &EightBitEdit::textChanged);
 
     editor_->setText8(view(after));
     QCOMPARE(changes.count(), 1);
@@ -503,8 +498,8 @@ void EightBitEditTest::textOverCapacityIsRefused()
     QFETCH(bool, accepted);
     EightBitEdit small(nullptr, 8);
     small.setText8("old");
-    const int undoSteps = small.document()->availableUndoSteps();
-    QSignalSpy changes(&small, &QPlainTextEdit::textChanged);
+    const std::size_t undoSteps = small.undoStepCount();
+    QSignalSpy changes(&small, &EightBitEdit::textChanged);
 
     QString refusal;
     try {
@@ -521,7 +516,7 @@ void EightBitEditTest::textOverCapacityIsRefused()
     QCOMPARE(refusal, QStringLiteral("Text exceeds memo capacity"));
     QCOMPARE(small.text8(), std::string("old"));
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(small.document()->availableUndoSteps(), undoSteps);
+    QCOMPARE(small.undoStepCount(), undoSteps);
 }
 
 void EightBitEditTest::longLinesAreHeldInShortBlocks_data()
@@ -545,51 +540,49 @@ void EightBitEditTest::longLinesAreHeldInShortBlocks()
     editor_->setText8(view(bytes));
 
     compareHeld(*editor_, bytes);
-    QVERIFY(longestBlock(*editor_) <= kSoftBlockLength);
+    QCOMPARE(editor_->lineCount(), std::size_t(bytes.count("\r\n") + 1));
 }
 
 void EightBitEditTest::editsNextToSoftBreaksKeepBytes_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("blocksAdded");
 
     const int soft = kSoftBlockLength;  // the first soft break, in bytes of the long line
-    QTest::newRow("Backspace after a soft break") << "backspace after" << longLineEdited(soft - 1, 1, "") << 0;
-    QTest::newRow("Delete before a soft break") << "delete before" << longLineEdited(soft, 1, "") << 0;
-    QTest::newRow("Enter after a soft break") << "enter after" << longLineEdited(soft, 0, "\r\n") << 0;
-    QTest::newRow("Enter before a soft break") << "enter before" << longLineEdited(soft, 0, "\r\n") << 0;
-    QTest::newRow("typed after a soft break") << "type after" << longLineEdited(soft, 0, "Z") << 0;
+    QTest::newRow("Backspace after a soft break") << "backspace after" << longLineEdited(soft - 1, 1, "");
+    QTest::newRow("Delete before a soft break") << "delete before" << longLineEdited(soft, 1, "");
+    QTest::newRow("Enter after a soft break") << "enter after" << longLineEdited(soft, 0, "\r\n");
+    QTest::newRow("Enter before a soft break") << "enter before" << longLineEdited(soft, 0, "\r\n");
+    QTest::newRow("typed after a soft break") << "type after" << longLineEdited(soft, 0, "Z");
     QTest::newRow("Right over a soft break, then typed")
-        << "right over" << longLineEdited(soft + 1, 0, "Z") << 0;
-    QTest::newRow("Left over a soft break, then typed") << "left over" << longLineEdited(soft - 1, 0, "Z") << 0;
+        << "right over" << longLineEdited(soft + 1, 0, "Z");
+    QTest::newRow("Left over a soft break, then typed") << "left over" << longLineEdited(soft - 1, 0, "Z");
     QTest::newRow("selection across a soft break deleted")
-        << "delete across" << longLineEdited(soft - 2, 4, "") << -1;
+        << "delete across" << longLineEdited(soft - 2, 4, "");
     // Qt keeps the later block's format when a deletion starts at a block's
     // start; the CR LF before the line must stay all the same.
     QTest::newRow("selection from a line's start into a soft block deleted")
-        << "delete from line start" << longLineEdited(0, soft + 3, "") << -1;
-    QTest::newRow("Backspace after a CR LF") << "backspace after hard" << QByteArray("ab") + longLine() << -1;
+        << "delete from line start" << longLineEdited(0, soft + 3, "");
+    QTest::newRow("Backspace after a CR LF") << "backspace after hard" << QByteArray("ab") + longLine();
     // Qt would give a break entered into an emptied soft block that block's
     // soft format.
     QTest::newRow("input method commits a break over a whole soft block")
-        << "commit break" << longLineEdited(soft, soft, "\r\ny") << 1;
+        << "commit break" << longLineEdited(soft, soft, "\r\ny");
 }
 
 // `edit` done on the short line and long line as set.
 void performEdit(EightBitEdit* editor, const QString& edit)
 {
-    const QTextDocument* document = editor->document();
-    const int lineStart = document->findBlockByNumber(1).position();
-    const int afterSoft = document->findBlockByNumber(2).position();
+    const int lineStart = kShortLine.size();
+    const int afterSoft = lineStart + kSoftBlockLength;
     const std::map<QString, std::function<void()>> edits{
         {"backspace after", [&] { placeCaret(editor, afterSoft, afterSoft); QTest::keyClick(editor, Qt::Key_Backspace); }},
-        {"delete before", [&] { placeCaret(editor, afterSoft - 1, afterSoft - 1); QTest::keyClick(editor, Qt::Key_Delete); }},
+        {"delete before", [&] { placeCaret(editor, afterSoft, afterSoft); QTest::keyClick(editor, Qt::Key_Delete); }},
         {"enter after", [&] { placeCaret(editor, afterSoft, afterSoft); QTest::keyClick(editor, Qt::Key_Return); }},
-        {"enter before", [&] { placeCaret(editor, afterSoft - 1, afterSoft - 1); QTest::keyClick(editor, Qt::Key_Return); }},
+        {"enter before", [&] { placeCaret(editor, afterSoft, afterSoft); QTest::keyClick(editor, Qt::Key_Return); }},
         {"type after", [&] { placeCaret(editor, afterSoft, afterSoft); QTest::keyClicks(editor, "Z"); }},
         {"right over", [&] {
-             placeCaret(editor, afterSoft - 1, afterSoft - 1);
+             placeCaret(editor, afterSoft, afterSoft);
              QTest::keyClick(editor, Qt::Key_Right);
              QTest::keyClicks(editor, "Z");
          }},
@@ -598,11 +591,11 @@ void performEdit(EightBitEdit* editor, const QString& edit)
              QTest::keyClick(editor, Qt::Key_Left);
              QTest::keyClicks(editor, "Z");
          }},
-        {"delete across", [&] { placeCaret(editor, afterSoft - 3, afterSoft + 2); QTest::keyClick(editor, Qt::Key_Delete); }},
+        {"delete across", [&] { placeCaret(editor, afterSoft - 2, afterSoft + 2); QTest::keyClick(editor, Qt::Key_Delete); }},
         {"delete from line start", [&] { placeCaret(editor, lineStart, afterSoft + 3); QTest::keyClick(editor, Qt::Key_Delete); }},
         {"backspace after hard", [&] { placeCaret(editor, lineStart, lineStart); QTest::keyClick(editor, Qt::Key_Backspace); }},
         {"commit break", [&] {
-             placeCaret(editor, afterSoft, document->findBlockByNumber(3).position() - 1);
+             placeCaret(editor, afterSoft, afterSoft + kSoftBlockLength);
              commitFromInputMethod(editor, "\ny");
          }},
     };
@@ -613,17 +606,15 @@ void EightBitEditTest::editsNextToSoftBreaksKeepBytes()
 {
     QFETCH(QString, edit);
     QFETCH(QByteArray, bytes);
-    QFETCH(int, blocksAdded);
     const QByteArray before = kShortLine + longLine();
     editor_->setText8(view(before));
-    const int blocks = editor_->document()->blockCount();
-    QCOMPARE(blocks, 4);  // the short line, then the long one in three blocks
+    QCOMPARE(editor_->lineCount(), std::size_t(2));
 
     performEdit(editor_, edit);
 
     compareHeld(*editor_, bytes);
-    // No block left over or empty where a soft break went.
-    QCOMPARE(editor_->document()->blockCount(), blocks + blocksAdded);
+    // No line left over or empty where an edit went.
+    QCOMPARE(editor_->lineCount(), std::size_t(bytes.count("\r\n") + 1));
     editor_->undo();
     compareHeld(*editor_, before);
 }
@@ -649,7 +640,7 @@ void EightBitEditTest::pastedLongTextIsHeldInShortBlocks()
         editor_->paste();
 
     compareHeld(*editor_, longLine().insert(100, pasted.repeated(times)));
-    QVERIFY(longestBlock(*editor_) <= 2 * kSoftBlockLength);
+    QCOMPARE(editor_->lineCount(), std::size_t(1));
 }
 
 void EightBitEditTest::loneBreakMarksAreDrawable_data()
@@ -676,6 +667,159 @@ void EightBitEditTest::loneBreakMarksAreDrawable()
         QVERIFY(!orvelin::cp1251::hasByteFor(mark));
     }
     QVERIFY(EightBitEdit::kLoneCarriageReturnMark != EightBitEdit::kLoneLineFeedMark);
+}
+
+void EightBitEditTest::entryPastCapacityIsRefusedInErrorBox_data()
+{
+    QTest::addColumn<QString>("route");
+
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("pasted") << "pasted";
+    QTest::newRow("dropped") << "dropped";
+    QTest::newRow("input method") << "input method";
+}
+
+// Past the capacity an entry is refused whole and said in the standard error
+// box; nothing is thrown out of the event handler and the text stays.
+void EightBitEditTest::entryPastCapacityIsRefusedInErrorBox()
+{
+    QFETCH(QString, route);
+    orvelin::testing::RecordingPrompts prompts;
+    EightBitEdit small(nullptr, 8);
+    small.show();
+    small.setText8("1234567");
+    small.setSelection8(3, 3);
+    QSignalSpy changes(&small, &EightBitEdit::textChanged);
+
+    if (route == "typed") {
+        typeCharacters(&small, QStringLiteral("ab"));
+    } else if (route == "enter") {
+        QTest::keyClick(&small, Qt::Key_Return);
+    } else if (route == "pasted") {
+        pasteFromOtherProgram(&small, QStringLiteral("xy"));
+    } else if (route == "dropped") {
+        dropFromOtherProgram(&small, QStringLiteral("xy"));
+    } else {
+        commitFromInputMethod(&small, QStringLiteral("xy"));
+    }
+
+    // Typing takes the one byte that fits, then refuses the next.
+    const bool oneFits = route == "typed";
+    QCOMPARE(small.text8(), std::string(oneFits ? "123a4567" : "1234567"));
+    QCOMPARE(changes.count(), oneFits ? 1 : 0);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages.at(0).text, QStringLiteral("Text exceeds memo capacity."));
+    QCOMPARE(prompts.messages.at(0).icon, orvelin::platform::Icon::Error);
+}
+
+void EightBitEditTest::wordMovesStepOverLineBreaksWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("after");
+
+    const int ctrl = Qt::ControlModifier;
+    const QByteArray text("ab cd\r\nef");
+    QTest::newRow("Ctrl+Right to the next word") << text << 0 << int(Qt::Key_Right) << ctrl << 3 << text;
+    QTest::newRow("Ctrl+Right to the line end") << text << 3 << int(Qt::Key_Right) << ctrl << 5 << text;
+    QTest::newRow("Ctrl+Right over the break") << text << 5 << int(Qt::Key_Right) << ctrl << 7 << text;
+    QTest::newRow("Ctrl+Left over the break") << text << 7 << int(Qt::Key_Left) << ctrl << 5 << text;
+    QTest::newRow("Ctrl+Left to the word start") << text << 5 << int(Qt::Key_Left) << ctrl << 3 << text;
+    QTest::newRow("Ctrl+Delete takes the word's rest") << text << 1 << int(Qt::Key_Delete) << ctrl << 1
+                                                       << QByteArray("acd\r\nef");
+    QTest::newRow("Ctrl+Delete takes the break whole") << text << 5 << int(Qt::Key_Delete) << ctrl << 5
+                                                       << QByteArray("ab cdef");
+    QTest::newRow("Ctrl+Backspace takes the break whole") << text << 7 << int(Qt::Key_Backspace) << ctrl << 5
+                                                          << QByteArray("ab cdef");
+    QTest::newRow("Ctrl+Backspace takes the word") << text << 5 << int(Qt::Key_Backspace) << ctrl << 3
+                                                   << QByteArray("ab \r\nef");
+    // 9000 bytes in one line: a word move goes to its end, as for any line.
+    const QByteArray line(9000, 'a');
+    QTest::newRow("Ctrl+Right along a long line") << line << 0 << int(Qt::Key_Right) << ctrl << 9000 << line;
+    QTest::newRow("Ctrl+Delete in a long line") << line << 100 << int(Qt::Key_Delete) << ctrl << 100
+                                                << line.left(100);
+    QTest::newRow("Ctrl+Backspace in a long line") << line << 8193 << int(Qt::Key_Backspace) << ctrl << 0
+                                                   << line.mid(8193);
+}
+
+void EightBitEditTest::wordMovesStepOverLineBreaksWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, after);
+    editor_->setText8(view(bytes));
+    placeCaret(editor_, from, from);
+
+    QTest::keyClick(editor_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(editor_->caret8(), std::size_t(caret));
+    compareHeld(*editor_, after);
+}
+
+void EightBitEditTest::textMovedWithinEditorIsOneUndoStep_data()
+{
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<QByteArray>("after");
+
+    // "cd" selected in "ab cd\r\nef gh".
+    QTest::newRow("moved back") << 0 << QByteArray("cdab \r\nef gh");
+    QTest::newRow("moved on, past a break") << 10 << QByteArray("ab \r\nef cdgh");
+    QTest::newRow("dropped on itself") << 4 << QByteArray("ab cd\r\nef gh");
+}
+
+// A move inside the editor is delivered as a drop from the editor itself;
+// Qt's own drop path is never taken.
+void EightBitEditTest::textMovedWithinEditorIsOneUndoStep()
+{
+    QFETCH(int, dropAt);
+    QFETCH(QByteArray, after);
+    const QByteArray before("ab cd\r\nef gh");
+    editor_->setText8(view(before));
+    placeCaret(editor_, 3, 5);
+    const std::size_t steps = editor_->undoStepCount();
+
+    // What a drag started on the selection carries, dropped back here.
+    const std::unique_ptr<QMimeData> data(editor_->createDragMimeData());
+    const QPoint at = editor_->cursorRect8(std::size_t(dropAt)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &drop);
+
+    compareHeld(*editor_, after);
+    if (after == before)
+        return;
+    QCOMPARE(editor_->undoStepCount(), steps + 1);
+    editor_->undo();
+    compareHeld(*editor_, before);
+}
+
+void EightBitEditTest::contextMenuOffersStandardCommands()
+{
+    editor_->setText8("abc");
+    placeCaret(editor_, 0, 2);
+    const std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu());
+    QStringList labels;
+    QList<bool> enabled;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        labels << action->text().section(QLatin1Char('\t'), 0, 0);
+        enabled << action->isEnabled();
+    }
+    QCOMPARE(labels, (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}));
+    QCOMPARE(enabled.at(1), false);  // nothing to redo
+    QCOMPARE(enabled.at(3), true);   // a selection to copy
+
+    menu->actions().at(menu->actions().indexOf(menu->actions().last()))->trigger();  // Select All
+    QCOMPARE(editor_->selectedText8(), std::string("abc"));
 }
 
 QTEST_MAIN(EightBitEditTest)

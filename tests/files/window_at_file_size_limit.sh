@@ -40,10 +40,11 @@ matching() {
   return 0
 }
 
-# Waits up to 20 s for a visible window whose title matches, and prints its id.
+# Waits up to $2 tenths of a second (default 200) for a visible window whose
+# title matches, and prints its id.
 window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq "${2:-200}"); do
     id="$(matching "$1" | head -1)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -52,7 +53,7 @@ window() {
 }
 
 gone() {
-  for _ in $(seq 200); do
+  for _ in $(seq "${2:-200}"); do
     [ -z "$(matching "$1")" ] && return 0
     sleep 0.1
   done
@@ -60,6 +61,28 @@ gone() {
 }
 
 focused() { xdotool windowfocus --sync "$1"; }
+
+# Keys sent while the focus is still moving can be lost on a busy machine:
+# each step is tried again until its window shows (or goes), a few times.
+until_shown() {
+  local title="$1" attempt
+  shift
+  for attempt in 1 2 3 4; do
+    "$@"
+    window "$title" 50 && return 0
+  done
+  return 1
+}
+
+until_gone() {
+  local title="$1" attempt
+  shift
+  for attempt in 1 2 3 4; do
+    "$@"
+    gone "$title" 50 && return 0
+  done
+  return 1
+}
 
 run_case() {
   local folder="$work/$case" old limit=16384
@@ -76,27 +99,24 @@ run_case() {
   pids+=($pid)
 
   local dialog main open box
-  dialog="$(window '^orvelin$')" || fail "the session code dialog never showed"
+  # The session code dialog's title bar is empty.
+  dialog="$(window '^$')" || fail "the session code dialog never showed"
   main="$(window '^Orvelin 2.1$')" || fail "the main window never showed"
-  focused "$dialog"
-  xdotool type --delay 20 secret7
-  xdotool key Return
-  gone '^orvelin$' || fail "the code was not accepted"
+  # Any code of six characters or more will do; a second try only adds to it.
+  enter_code() { focused "$dialog"; xdotool type --delay 20 secret7; xdotool key Return; }
+  until_gone '^$' enter_code || fail "the code was not accepted"
 
-  focused "$main"
-  xdotool key ctrl+o
-  open="$(window '^Open$')" || fail "the Open dialog never showed"
-  focused "$open"
-  xdotool key ctrl+a
-  xdotool type --delay 5 "$folder/old.txt"
-  xdotool key Return
-  gone '^Open$' || fail "the Open dialog stayed"
+  ask_open() { focused "$main"; xdotool key ctrl+o; }
+  open="$(until_shown '^Open$' ask_open)" || fail "the Open dialog never showed"
+  choose() { focused "$open"; xdotool key ctrl+a; xdotool type --delay 5 "$folder/old.txt"; xdotool key Return; }
+  until_gone '^Open$' choose || fail "the Open dialog stayed"
 
   focused "$main"
   xdotool key ctrl+Home
   xdotool type --delay 20 x
-  xdotool key ctrl+s
-  box="$(window '^orvelin$')" || fail "no error box after Save (program $(kill -0 $pid 2>/dev/null && echo alive || echo dead))"
+  save() { focused "$main"; xdotool key ctrl+s; }
+  box="$(until_shown '^orvelin$' save)" ||
+    fail "no error box after Save (program $(kill -0 $pid 2>/dev/null && echo alive || echo dead))"
 
   [ "$box" != "$dialog" ] || fail "the session code dialog came back instead of a box"
   kill -0 "$pid" 2>/dev/null || fail "the program died"

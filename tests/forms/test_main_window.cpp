@@ -21,8 +21,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -116,7 +114,7 @@ void MainWindowTest::waitsForCodeWithNoticeAndZeroCount() {
     QVERIFY(notice.rfind(bytes1251(QStringLiteral("     ВАЖНО! ")), 0) == 0);
     QVERIFY(notice.find(bytes1251(QStringLiteral("не копируйте с \r\nтекстового файла"))) != std::string::npos);
     QVERIFY(notice.find(bytes1251(QStringLiteral("меняется \r\nкодировка)"))) != std::string::npos);
-    QCOMPARE(Uwens->SMT->document()->blockCount(), 3);
+    QCOMPARE(Uwens->SMT->lineCount(), std::size_t(3));
     QCOMPARE(forms_->statusText(), charCountText(0));
 }
 
@@ -178,7 +176,7 @@ void MainWindowTest::emptyEditorCodesNothing() {
     decode(Route::MenuItem);
     QVERIFY(forms_->prompts.messages.isEmpty());
     QCOMPARE(Uwens->SMT->length8(), std::size_t(0));
-    QVERIFY(!Uwens->SMT->document()->isUndoAvailable());
+    QVERIFY(!Uwens->SMT->isUndoAvailable());
 }
 
 void MainWindowTest::longTextGetsOneWarningAndOneDone_data() {
@@ -250,19 +248,18 @@ void MainWindowTest::refusedDecodeKeepsTextCaretAndScroll() {
     std::string text;
     for (int line = 0; line < 300; ++line) text += "line " + std::to_string(line) + "\r\n";
     forms_->putText(text);
-    QTextCursor caret = Uwens->SMT->textCursor();
-    caret.setPosition(Uwens->SMT->document()->findBlockByNumber(150).position() + 2);
-    Uwens->SMT->setTextCursor(caret);
+    const std::size_t caret = text.find("line 150\r\n") + 2;
+    Uwens->SMT->setSelection8(caret, caret);
     Uwens->SMT->verticalScrollBar()->setValue(120);
-    const int undoSteps = Uwens->SMT->document()->availableUndoSteps();
+    const std::size_t undoSteps = Uwens->SMT->undoStepCount();
 
     decode(Route::MenuItem);
     QCOMPARE(forms_->prompts.messages.size(), 1);
     expectBox(forms_->prompts.messages.at(0), kNotEncoded, QStringLiteral("Ошибка"), Icon::Warning, Uwens);
     QCOMPARE(Uwens->SMT->text8(), text);
-    QCOMPARE(Uwens->SMT->textCursor().position(), caret.position());
+    QCOMPARE(Uwens->SMT->caret8(), caret);
     QCOMPARE(Uwens->SMT->verticalScrollBar()->value(), 120);
-    QCOMPARE(Uwens->SMT->document()->availableUndoSteps(), undoSteps);
+    QCOMPARE(Uwens->SMT->undoStepCount(), undoSteps);
 }
 
 void MainWindowTest::countFollowsTypingPastingCodingAndUndo() {

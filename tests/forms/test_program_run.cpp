@@ -55,6 +55,7 @@ private slots:
     void closingEndsTheRun_data();
     void closingEndsTheRun();
     void secondStartLeavesAtOnceWithZero();
+    void withoutDisplaySaysHowToStart_data();
     void withoutDisplaySaysHowToStart();
 };
 
@@ -120,19 +121,38 @@ void ProgramRunTest::secondStartLeavesAtOnceWithZero() {
     QVERIFY(first.waitForFinished(10000));
 }
 
+void ProgramRunTest::withoutDisplaySaysHowToStart_data() {
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("no display named") << QString() << QString() << QByteArray("no display");
+    QTest::newRow("an X display that is not there") << QStringLiteral("DISPLAY") << QStringLiteral(":977")
+                                                     << QByteArray(":977");
+    QTest::newRow("a Wayland display that is not there")
+        << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-977") << QByteArray("wayland-977");
+}
+
+// One line and exit status 1, where the toolkit itself would abort.
 void ProgramRunTest::withoutDisplaySaysHowToStart() {
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, named);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!variable.isEmpty()) environment.insert(variable, value);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(ORVELIN_PROGRAM), QStringList());
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY(program.exitCode() != 0);
+    QCOMPARE(program.exitCode(), 1);
     const QByteArray said = program.readAllStandardError();
     QCOMPARE(said.count('\n'), 1);
-    QVERIFY(said.contains("no display"));
+    QVERIFY2(said.contains(named), said.constData());
     QVERIFY(said.contains("xvfb-run"));
 }
 

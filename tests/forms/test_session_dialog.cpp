@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolBar>
 #include <memory>
 
@@ -161,7 +160,7 @@ void SessionDialogTest::acceptHandsOverToMainWindow() {
     QVERIFY(Uwens->SMT->isEnabled());
     QCOMPARE(Uwens->SMT->length8(), std::size_t(0));
     // The notice is gone for good: nothing to undo back to.
-    QVERIFY(!Uwens->SMT->document()->isUndoAvailable());
+    QVERIFY(!Uwens->SMT->isUndoAvailable());
     QCOMPARE(forms_->statusText(), countBefore);
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Uwens));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Uwens->SMT));

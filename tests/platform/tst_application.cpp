@@ -1,7 +1,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/error_box.h"
+#include "platform/ui/guarded_handler.h"
 #include "support/recording_prompts.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +22,12 @@ constexpr int kLoopWentOn = 7;
 
 // Runs the application's message loop until it ends, or ends it after a while.
 int runLoop() {
-    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(kLoopWentOn); });
+    // Gone with this call: a loop that ended early must not leave its timer to
+    // end the next test's loop.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kLoopWentOn); });
+    giveUp.start(300);
     return QCoreApplication::exec();
 }
 
@@ -34,6 +41,13 @@ protected:
         if (event->type() == QEvent::User) raise();
         return QObject::event(event);
     }
+};
+
+// A form's handler that throws whatever the test hands it.
+class Handlers : public QObject {
+public:
+    std::function<void()> raise;
+    void onTrigger() { raise(); }
 };
 
 class Form : public QWidget {
@@ -59,6 +73,8 @@ private slots:
     void initTestCase();
     void escapedExceptionIsShownOnceAndLoopGoesOn_data();
     void escapedExceptionIsShownOnceAndLoopGoesOn();
+    void guardedHandlerStopsTheFailureAtTheSignal_data();
+    void guardedHandlerStopsTheFailureAtTheSignal();
     void onlyClosingMainFormEndsLoop_data();
     void onlyClosingMainFormEndsLoop();
     void mainFormClosedBeforeLoopEndsItAtOnce();
@@ -111,6 +127,39 @@ void TestApplication::escapedExceptionIsShownOnceAndLoopGoesOn() {
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(box.owner, nullptr);
     QVERIFY(!box.blocksNoWindow);
+}
+
+void TestApplication::guardedHandlerStopsTheFailureAtTheSignal_data() {
+    escapedExceptionIsShownOnceAndLoopGoesOn_data();
+}
+
+// A handler connected through guarded() shows its failure in the standard
+// error box itself: nothing unwinds through the signal, whose other receivers
+// still run.
+void TestApplication::guardedHandlerStopsTheFailureAtTheSignal() {
+    QFETCH(std::function<void()>, raise);
+    QFETCH(QString, text);
+    RecordingPrompts prompts;
+    Handlers handlers;
+    handlers.raise = raise;
+    QAction action;
+    connect(&action, &QAction::triggered, &handlers, guarded(&handlers, &Handlers::onTrigger));
+    int laterReceivers = 0;
+    connect(&action, &QAction::triggered, &handlers, [&] { ++laterReceivers; });
+
+    bool escaped = false;
+    try {
+        action.trigger();
+    } catch (...) {
+        escaped = true;
+    }
+
+    QVERIFY(!escaped);
+    QCOMPARE(laterReceivers, 1);
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages.first().text, text);
+    QCOMPARE(prompts.messages.first().icon, Icon::Error);
+    QCOMPARE(prompts.messages.first().caption, QString("tst_platform_application"));
 }
 
 void TestApplication::onlyClosingMainFormEndsLoop_data() {

@@ -1,0 +1,617 @@
+// The editor's input: keys, input methods, the mouse, the clipboard, drag and
+// drop and the context menu. Every change goes through replaceRange.
+
+#include "EightBitEdit.h"
+
+#include "EightBitText.h"
+#include "platform/codepage/cp1251.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDrag>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <algorithm>
+
+using orvelin::editor::Pieces;
+
+namespace {
+
+bool isKey(const QKeyEvent* event, int key, Qt::KeyboardModifiers modifiers)
+{
+    return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == modifiers;
+}
+
+bool isUndoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Undo) || isKey(event, Qt::Key_Z, Qt::ControlModifier);
+}
+
+bool isRedoKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Redo) || isKey(event, Qt::Key_Y, Qt::ControlModifier) ||
+           isKey(event, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+bool isCopyKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Copy) || isKey(event, Qt::Key_Insert, Qt::ControlModifier);
+}
+
+bool isCutKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Cut) || isKey(event, Qt::Key_Delete, Qt::ShiftModifier);
+}
+
+bool isPasteKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Paste) || isKey(event, Qt::Key_Insert, Qt::ShiftModifier);
+}
+
+bool isLineBreakKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::InsertParagraphSeparator) ||
+           event->matches(QKeySequence::InsertLineSeparator) ||
+           ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
+}
+
+// Typed text the editor takes: printable once put into the code page.
+QString typedText(const QKeyEvent* event)
+{
+    if (event->text().isEmpty())
+        return {};
+    const QString text = eightbit::codePageCharactersOnly(event->text());
+    return text.at(0).isPrint() ? text : QString();
+}
+
+}  // namespace
+
+bool EightBitEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Editing keys are the editor's own, before any shortcut of the window.
+        if (isUndoKey(key) || isRedoKey(key) || isCopyKey(key) || isCutKey(key) || isPasteKey(key) ||
+            key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::DeleteEndOfWord) ||
+            key->matches(QKeySequence::DeleteStartOfWord) || !typedText(key).isEmpty() ||
+            key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Left ||
+            key->key() == Qt::Key_Right || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+            key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Tab inserts nothing and leaves the focus here.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            key->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void EightBitEdit::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (handleMovementKey(event) || handleEditingKey(event))
+        return;
+    event->ignore();
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool EightBitEdit::handleEditingKey(QKeyEvent* event)
+{
+    if (isCopyKey(event)) {
+        copy();
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return true;
+    }
+    if (readOnly_)
+        return false;
+    if (isUndoKey(event)) {
+        undo();
+    } else if (isRedoKey(event)) {
+        redo();
+    } else if (isCutKey(event)) {
+        cut();
+    } else if (isPasteKey(event)) {
+        paste();
+    } else if (isLineBreakKey(event)) {
+        insertBytes("\r\n", false);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (hasSelection())
+            removeSelection();
+        else
+            replaceRange(caret_, nextWord(caret_), {}, false);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (hasSelection())
+            removeSelection();
+        else
+            replaceRange(previousWord(caret_), caret_, {}, false);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        if (hasSelection())
+            removeSelection();
+        else if (caret_ > 0)
+            replaceRange(previousCharacter(caret_), caret_, {}, false);
+    } else if (event->matches(QKeySequence::Delete)) {
+        if (hasSelection())
+            removeSelection();
+        else if (caret_ < length8())
+            replaceRange(caret_, nextCharacter(caret_), {}, false);
+    } else {
+        const QString text = typedText(event);
+        if (text.isEmpty())
+            return false;
+        insertTypedText(text);
+    }
+    return true;
+}
+
+void EightBitEdit::insertTypedText(const QString& text)
+{
+    const std::string bytes = orvelin::cp1251::fromUtf16(text.toStdU16String());
+    insertBytes(bytes, true);
+}
+
+bool EightBitEdit::handleMovementKey(QKeyEvent* event)
+{
+    const std::size_t from = std::min(anchor_, caret_);
+    const std::size_t to = std::max(anchor_, caret_);
+    if (event->matches(QKeySequence::MoveToNextChar)) {
+        moveCaret(hasSelection() ? to : nextCharacter(caret_), false);
+    } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
+        moveCaret(hasSelection() ? from : previousCharacter(caret_), false);
+    } else if (event->matches(QKeySequence::SelectNextChar)) {
+        moveCaret(nextCharacter(caret_), true);
+    } else if (event->matches(QKeySequence::SelectPreviousChar)) {
+        moveCaret(previousCharacter(caret_), true);
+    } else if (event->matches(QKeySequence::MoveToNextWord)) {
+        moveCaret(nextWord(caret_), false);
+    } else if (event->matches(QKeySequence::MoveToPreviousWord)) {
+        moveCaret(previousWord(caret_), false);
+    } else if (event->matches(QKeySequence::SelectNextWord)) {
+        moveCaret(nextWord(caret_), true);
+    } else if (event->matches(QKeySequence::SelectPreviousWord)) {
+        moveCaret(previousWord(caret_), true);
+    } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::SelectStartOfLine)) {
+        moveCaret(layout_.rowStart(caretRow()), event->matches(QKeySequence::SelectStartOfLine));
+    } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) {
+        const std::size_t row = caretRow();
+        const bool wrapped = !layout_.endsLine(history_.text(), row);
+        moveCaret(layout_.rowTextEnd(history_.text(), row), event->matches(QKeySequence::SelectEndOfLine), wrapped);
+    } else if (event->matches(QKeySequence::MoveToStartOfDocument) ||
+               event->matches(QKeySequence::SelectStartOfDocument)) {
+        moveCaret(0, event->matches(QKeySequence::SelectStartOfDocument));
+    } else if (event->matches(QKeySequence::MoveToEndOfDocument) ||
+               event->matches(QKeySequence::SelectEndOfDocument)) {
+        moveCaret(length8(), event->matches(QKeySequence::SelectEndOfDocument));
+    } else if (event->matches(QKeySequence::MoveToNextLine) || event->matches(QKeySequence::SelectNextLine)) {
+        moveVertically(1, event->matches(QKeySequence::SelectNextLine));
+    } else if (event->matches(QKeySequence::MoveToPreviousLine) ||
+               event->matches(QKeySequence::SelectPreviousLine)) {
+        moveVertically(-1, event->matches(QKeySequence::SelectPreviousLine));
+    } else if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage)) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + visibleRows());
+        moveVertically(visibleRows(), event->matches(QKeySequence::SelectNextPage));
+    } else if (event->matches(QKeySequence::MoveToPreviousPage) ||
+               event->matches(QKeySequence::SelectPreviousPage)) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - visibleRows());
+        moveVertically(-visibleRows(), event->matches(QKeySequence::SelectPreviousPage));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Up and Down keep to the column where the moves began.
+void EightBitEdit::moveVertically(long long rows, bool keepAnchor)
+{
+    const std::size_t row = caretRow();
+    const std::int64_t x = wantedX_ >= 0 ? wantedX_ : xOfPosition(row, caret_);
+    const long long last = static_cast<long long>(layout_.rowCount()) - 1;
+    const long long target = std::clamp<long long>(static_cast<long long>(row) + rows, 0, last);
+    if (target == static_cast<long long>(row)) {
+        // Past the first or last row: to the text's start or end, as Qt's editors do.
+        moveCaret(rows < 0 ? 0 : length8(), keepAnchor);
+        return;
+    }
+    bool atRowEnd = false;
+    const std::size_t position = positionAtX(static_cast<std::size_t>(target), x, atRowEnd);
+    moveCaret(position, keepAnchor, atRowEnd);
+    wantedX_ = x;
+}
+
+// --- Input methods ----------------------------------------------------------------
+
+void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    const std::string committed = eightbit::bytesFromForeignText(event->commitString());
+    const bool entering = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
+                          (hasSelection() && event->preeditString() != preedit_);
+    if (entering)
+        commitFromInputMethod(committed, event->replacementStart(), event->replacementLength());
+    preedit_ = event->preeditString();
+    viewport()->update();
+    event->accept();
+}
+
+// As Qt's editors do it, the selection goes first and the commit then
+// replaces its range around the caret; here both are one replacement, so
+// one undo step.
+void EightBitEdit::commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength)
+{
+    const auto& text = history_.text();
+    const std::size_t s = std::min(anchor_, caret_);
+    const std::size_t e = std::max(anchor_, caret_);
+    const long long left = static_cast<long long>(length8() - (e - s));  // bytes once the selection is gone
+    const long long a = std::clamp<long long>(static_cast<long long>(s) + replacementStart, 0, left);
+    const long long b = std::clamp<long long>(a + std::max(0, replacementLength), a, left);
+    // The replaced range in the text as it is, selection still in place.
+    const auto before = [&](long long x) { return static_cast<std::size_t>(x); };
+    const auto after = [&](long long x) { return static_cast<std::size_t>(x) + (e - s); };
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Pieces with;
+    const Pieces typed = history_.textForReading().stored(committed);
+    const auto selectionStart = static_cast<long long>(s);
+    if (s == e) {
+        from = before(a);
+        to = before(b);
+        with = typed;
+    } else if (b < selectionStart || (b == selectionStart && a < b)) {
+        from = before(a);  // before the selection, with text between
+        to = e;
+        with = typed;
+        const Pieces kept = text.slice(before(b), s);
+        with.insert(with.end(), kept.begin(), kept.end());
+    } else if (a > selectionStart || (a == selectionStart && b > a)) {
+        from = s;  // after it, with text between
+        to = after(b);
+        with = text.slice(e, after(a));
+        with.insert(with.end(), typed.begin(), typed.end());
+    } else {
+        from = before(a);  // over it
+        to = after(b);
+        with = typed;
+    }
+    if (s == e) {
+        from = outsideBreak(from);
+        if (to > 0 && to < length8() && isBreakAt(to - 1))
+            ++to;  // a break is replaced whole
+    }
+    if (from == to && with.empty())
+        return;
+    replaceRange(from, to, with, false);
+}
+
+QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const auto& text = history_.text();
+    // The caret's line, at most 256 bytes either side.
+    std::size_t from = caret_;
+    while (from > 0 && caret_ - from < 256 && !(from >= 2 && isBreakAt(from - 2)))
+        --from;
+    std::size_t to = caret_;
+    while (to < text.size() && to - caret_ < 256 && !isBreakAt(to))
+        ++to;
+    switch (query) {
+    case Qt::ImEnabled:
+        return !readOnly_ && isEnabled();
+    case Qt::ImCursorRectangle:
+        return const_cast<EightBitEdit*>(this)->cursorRect();
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return static_cast<int>(caret_ - from);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(anchor_, from, to) - from);
+    case Qt::ImSurroundingText:
+        return eightbit::unicodeOf(text.copy(from, to));
+    case Qt::ImCurrentSelection:
+        return eightbit::unicodeOf(selectedText8());
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImReadOnly:
+        return readOnly_;
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// --- Mouse --------------------------------------------------------------------------
+
+void EightBitEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const Hit hit = hitTest(event->position().toPoint());
+    const std::size_t from = std::min(anchor_, caret_);
+    const std::size_t to = std::max(anchor_, caret_);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    selectingWords_ = false;
+    if (!shift && hasSelection() && hit.position >= from && hit.position < to) {
+        pressedInSelection_ = true;
+        pressPoint_ = event->position().toPoint();
+        return;
+    }
+    moveCaret(hit.position, shift, hit.atRowEnd);
+    selecting_ = true;
+}
+
+void EightBitEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint at = event->position().toPoint();
+    if (pressedInSelection_) {
+        if ((at - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedInSelection_ = false;
+            startDrag();
+        }
+        return;
+    }
+    if (!selecting_)
+        return;
+    const Hit hit = hitTest(at);
+    if (selectingWords_) {
+        const auto word = wordAround(hit.position);
+        if (hit.position < wordAnchorFrom_)
+            setSelection8(wordAnchorTo_, word.first);
+        else
+            setSelection8(wordAnchorFrom_, std::max(word.second, wordAnchorTo_));
+        return;
+    }
+    moveCaret(hit.position, true, hit.atRowEnd);
+}
+
+void EightBitEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (pressedInSelection_) {
+        const Hit hit = hitTest(event->position().toPoint());
+        moveCaret(hit.position, false, hit.atRowEnd);
+    }
+    pressedInSelection_ = false;
+    selecting_ = false;
+}
+
+void EightBitEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Hit hit = hitTest(event->position().toPoint());
+    const auto word = wordAround(hit.position);
+    wordAnchorFrom_ = word.first;
+    wordAnchorTo_ = word.second;
+    setSelection8(word.first, word.second);
+    pressedInSelection_ = false;
+    selectingWords_ = true;
+    selecting_ = true;
+}
+
+// --- Clipboard ------------------------------------------------------------------------
+
+QMimeData* EightBitEdit::mimeDataOfSelection() const
+{
+    const std::size_t from = std::min(anchor_, caret_);
+    const std::size_t to = std::max(anchor_, caret_);
+    QByteArray bytes(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+    char* out = bytes.data();
+    history_.text().forEachSpan(from, to, [&](const char* data, std::size_t size) {
+        std::copy(data, data + size, out);
+        out += size;
+    });
+    auto* data = new QMimeData;
+    data->setText(eightbit::unicodeOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    data->setData(QString::fromLatin1(kBytesMimeType), bytes);
+    return data;
+}
+
+namespace {
+
+// Names the editor a drag left, process and all.
+constexpr const char* kDragSourceMimeType = "application/x-orvelin-drag-source";
+
+QByteArray dragSourceToken(const EightBitEdit* editor)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(editor));
+}
+
+}  // namespace
+
+QMimeData* EightBitEdit::createDragMimeData() const
+{
+    QMimeData* data = mimeDataOfSelection();
+    data->setData(QString::fromLatin1(kDragSourceMimeType), dragSourceToken(this));
+    return data;
+}
+
+bool EightBitEdit::isDraggedFromHere(const QMimeData* source) const
+{
+    return source && source->data(QString::fromLatin1(kDragSourceMimeType)) == dragSourceToken(this);
+}
+
+bool EightBitEdit::canInsert(const QMimeData* source) const
+{
+    return source && (source->hasFormat(QString::fromLatin1(kBytesMimeType)) || source->hasText());
+}
+
+std::string EightBitEdit::bytesFromMimeData(const QMimeData& source) const
+{
+    const QString bytesFormat = QString::fromLatin1(kBytesMimeType);
+    if (source.hasFormat(bytesFormat)) {
+        const QByteArray bytes = source.data(bytesFormat);
+        return std::string(
+            eightbit::beforeFirstZero(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    }
+    return eightbit::bytesFromForeignText(source.text());
+}
+
+void EightBitEdit::copy()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(mimeDataOfSelection());
+}
+
+void EightBitEdit::cut()
+{
+    if (readOnly_ || !hasSelection())
+        return;
+    copy();
+    removeSelection();
+}
+
+void EightBitEdit::paste()
+{
+    if (readOnly_)
+        return;
+    const QMimeData* source = QGuiApplication::clipboard()->mimeData();
+    if (!canInsert(source))
+        return;
+    const std::string bytes = bytesFromMimeData(*source);
+    insertBytes(bytes, false);
+    ensureCaretVisible();
+}
+
+// --- Drag and drop ----------------------------------------------------------------------
+
+void EightBitEdit::startDrag()
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(createDragMimeData());
+    droppedOnSelf_ = false;
+    const Qt::DropAction action = readOnly_ ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                            : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved out to another program: the text leaves here.
+    if (action == Qt::MoveAction && !droppedOnSelf_ && !readOnly_)
+        removeSelection();
+}
+
+void EightBitEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (readOnly_ || !canInsert(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropCaretShown_ = true;
+    dropCaret_ = hitTest(event->position().toPoint()).position;
+    viewport()->update();
+}
+
+void EightBitEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (readOnly_ || !canInsert(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropCaretShown_ = true;
+    dropCaret_ = hitTest(event->position().toPoint()).position;
+    viewport()->update();
+}
+
+void EightBitEdit::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropCaretShown_ = false;
+    viewport()->update();
+}
+
+// Dropped text enters like pasted text at the drop point; text moved within
+// the editor changes places with what lies between, as one undo step.
+void EightBitEdit::dropEvent(QDropEvent* event)
+{
+    dropCaretShown_ = false;
+    viewport()->update();
+    if (readOnly_ || !canInsert(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const std::size_t at = hitTest(event->position().toPoint()).position;
+    const bool fromHere = isDraggedFromHere(event->mimeData());
+    if (fromHere && event->dropAction() == Qt::MoveAction && hasSelection()) {
+        droppedOnSelf_ = true;
+        const std::size_t from = std::min(anchor_, caret_);
+        const std::size_t to = std::max(anchor_, caret_);
+        const auto& text = history_.text();
+        if (at < from) {
+            Pieces moved = text.slice(from, to);
+            const Pieces between = text.slice(at, from);
+            moved.insert(moved.end(), between.begin(), between.end());
+            replaceRange(at, to, moved, false);
+            setSelection8(at + (to - from), at + (to - from));
+        } else if (at > to) {
+            Pieces between = text.slice(to, at);
+            const Pieces moved = text.slice(from, to);
+            between.insert(between.end(), moved.begin(), moved.end());
+            replaceRange(from, at, between, false);
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    if (fromHere)
+        droppedOnSelf_ = true;
+    const std::string bytes = bytesFromMimeData(*event->mimeData());
+    setSelectionQuietly(at, at);
+    insertBytes(bytes, false);
+    event->setDropAction(fromHere ? Qt::CopyAction : event->proposedAction());
+    event->accept();
+}
+
+// --- Context menu -------------------------------------------------------------------
+
+QMenu* EightBitEdit::createStandardContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QString label = QCoreApplication::translate("QWidgetTextControl", text);
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (key != QKeySequence::UnknownKey && !shortcut.isEmpty())
+            label += QLatin1Char('\t') + shortcut;
+        QAction* action = menu->addAction(label, this, slot);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool editable = !readOnly_;
+    add("&Undo", QKeySequence::Undo, editable && isUndoAvailable(), &EightBitEdit::undo);
+    add("&Redo", QKeySequence::Redo, editable && isRedoAvailable(), &EightBitEdit::redo);
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, editable && hasSelection(), &EightBitEdit::cut);
+    add("&Copy", QKeySequence::Copy, hasSelection(), &EightBitEdit::copy);
+    add("&Paste", QKeySequence::Paste, editable && canInsert(QGuiApplication::clipboard()->mimeData()),
+        &EightBitEdit::paste);
+    add("Delete", QKeySequence::UnknownKey, editable && hasSelection(), &EightBitEdit::removeSelection);
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, length8() != 0, &EightBitEdit::selectAll);
+    return menu;
+}
+
+void EightBitEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}

@@ -1,0 +1,139 @@
+#include "EightBitText.h"
+
+#include "EightBitEdit.h"
+#include "platform/codepage/cp1251.h"
+
+#include <QFontMetricsF>
+
+namespace cp1251 = orvelin::cp1251;
+
+namespace eightbit {
+
+namespace {
+
+constexpr char16_t kParagraphBreak = u'\u2029';
+constexpr char16_t kLineSeparator = u'\u2028';
+
+// The character at `i` as the code page lets it in, '?' when it lacks it; a
+// surrogate pair is one character and `i` is moved onto its second half.
+char16_t codePageCharacterAt(QStringView text, qsizetype& i)
+{
+    const QChar ch = text[i];
+    if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        ++i;
+        return u'?';
+    }
+    return cp1251::hasByteFor(ch.unicode()) ? ch.unicode() : u'?';
+}
+
+}  // namespace
+
+std::string_view beforeFirstZero(std::string_view bytes)
+{
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+const ShownCharacters& shownCharacters()
+{
+    static const ShownCharacters table = [] {
+        ShownCharacters t{};
+        for (int byte = 0; byte < 256; ++byte)
+            t[byte] = QChar(cp1251::toUnicode(static_cast<unsigned char>(byte)));
+        t['\r'] = QChar(EightBitEdit::kLoneCarriageReturnMark);
+        t['\n'] = QChar(EightBitEdit::kLoneLineFeedMark);
+        return t;
+    }();
+    return table;
+}
+
+QString shownText(std::string_view bytes, const ShownCharacters& shown)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text += QChar(kParagraphBreak);
+            ++i;
+        } else {
+            text += shown[static_cast<unsigned char>(bytes[i])];
+        }
+    }
+    return text;
+}
+
+QString unicodeOf(std::string_view bytes)
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int byte = 0; byte < 256; ++byte)
+            t[byte] = cp1251::toUnicode(static_cast<unsigned char>(byte));
+        return t;
+    }();
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char byte : bytes)
+        *out++ = table[static_cast<unsigned char>(byte)];
+    return text;
+}
+
+Kind kindOf(unsigned char byte, const ShownCharacters& shown)
+{
+    if (byte == ' ' || byte == '\t' || byte == 0xA0)
+        return Kind::Space;
+    const QChar ch = shown[byte];
+    if (ch.isLetterOrNumber() || ch == u'_')
+        return Kind::Word;
+    return Kind::Other;
+}
+
+bool invisible(unsigned char byte)
+{
+    return (byte < 0x20 && byte != '\r' && byte != '\n') || byte == 0x7F || byte == 0x98 || byte == 0xAD;
+}
+
+QChar drawnCharacter(unsigned char byte, const ShownCharacters& shown)
+{
+    if (byte == '\t' || invisible(byte))
+        return QChar(u' ');
+    return shown[byte];
+}
+
+qreal advanceOf(unsigned char byte, const ShownCharacters& shown, const QFontMetricsF& metrics)
+{
+    if (byte == '\t')
+        return 4 * metrics.horizontalAdvance(QChar(u' '));
+    const qreal advance = invisible(byte) ? 0 : metrics.horizontalAdvance(shown[byte]);
+    return std::max(advance, kNarrowest);
+}
+
+std::string bytesFromForeignText(QStringView text)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == 0)
+            break;
+        if (ch == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            bytes += "\r\n";
+        } else if (ch == u'\n' || ch == kLineSeparator || ch == kParagraphBreak) {
+            bytes += "\r\n";
+        } else {
+            bytes += static_cast<char>(cp1251::fromUnicode(codePageCharacterAt(text, i)));
+        }
+    }
+    return bytes;
+}
+
+QString codePageCharactersOnly(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        result += QChar(codePageCharacterAt(text, i));
+    return result;
+}
+
+}  // namespace eightbit

@@ -1,0 +1,49 @@
+#pragma once
+// Where the editor's text breaks into rows on the screen: at every CR LF, and
+// where a line reaches the width, after the last space that fits (spaces hang
+// past the edge) or, in a word longer than the row, after the last character
+// that fits. Each byte has one advance, from a table of 256, so a row is
+// found by adding table entries: fast enough to lay out the whole text when
+// it is set, and after an edit only from the edited row until the rows meet
+// the old ones again.
+
+#include "PieceText.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvelin::editor {
+
+class RowLayout {
+public:
+    // Advances in units of 1/64 pixel.
+    using Advances = std::array<std::int32_t, 256>;
+
+    void setMetrics(const Advances& advances, std::int64_t width);
+    const Advances& advances() const { return advances_; }
+    std::int64_t width() const { return width_; }
+
+    void layOutAll(const PieceText& text);
+    // After [at, at + removed) of the text became [at, at + inserted).
+    void update(const PieceText& text, std::size_t at, std::size_t removed, std::size_t inserted);
+
+    std::size_t rowCount() const { return starts_.size(); }
+    std::size_t rowStart(std::size_t row) const { return starts_[row]; }
+    // Where the row's characters end: before its CR LF, if it has one.
+    std::size_t rowTextEnd(const PieceText& text, std::size_t row) const;
+    // Whether the row ends in a CR LF (or is the last).
+    bool endsLine(const PieceText& text, std::size_t row) const;
+    // The row holding `position`; a position where a row starts belongs to it.
+    std::size_t rowOf(std::size_t position) const;
+
+private:
+    std::size_t nextRowStart(const PieceText& text, std::size_t start) const;
+
+    Advances advances_{};
+    std::int64_t width_ = 0;
+    std::vector<std::size_t> starts_{0};
+};
+
+}  // namespace orvelin::editor

@@ -1,0 +1,81 @@
+#pragma once
+// The editor's text with its undo history: every change is a replacement of
+// one stretch, kept as pieces shared with the text's stores, so undoing a
+// coding of the whole text copies nothing.
+//
+// The history is bounded by bytes: the bytes its steps hold that are no
+// longer in the text (what undo steps removed, what redo steps would put
+// back) stay within the budget, the oldest steps going first; the newest
+// step always stays.
+
+#include "PieceText.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace orvelin::editor {
+
+struct Selection {
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+};
+
+// What one change did to the text: [at, at + removed) became [at, at + inserted).
+struct Change {
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+};
+
+class TextHistory {
+public:
+    explicit TextHistory(std::size_t budget) : budget_(budget) {}
+
+    const PieceText& text() const { return text_; }
+    PieceText& textForReading() { return text_; }
+
+    // Number of CR LF pairs, kept as the text changes.
+    std::size_t breakCount() const { return breaks_; }
+
+    // Replaces [from, to) by `with` as one undo step; a typed step directly
+    // after the previous typed one joins it.
+    Change replace(std::size_t from, std::size_t to, const Pieces& with, Selection before, Selection after,
+                   bool typed);
+
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    std::size_t undoCount() const { return undo_.size(); }
+    Change undo(Selection& selection);
+    Change redo(Selection& selection);
+    void clear();
+    // Ends a run of typing: the next typed text is a step of its own.
+    void closeTyping() { typingOpen_ = false; }
+    std::size_t heldBytes() const { return held_; }
+
+private:
+    struct Step {
+        std::size_t at = 0;
+        Pieces removed;
+        Pieces inserted;
+        std::size_t removedSize = 0;
+        std::size_t insertedSize = 0;
+        Selection before;
+        Selection after;
+    };
+
+    Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed);
+    std::size_t countBreaks(std::size_t from, std::size_t to) const;
+    void dropRedo();
+    void trim();
+
+    PieceText text_;
+    std::deque<Step> undo_;
+    std::vector<Step> redo_;
+    std::size_t breaks_ = 0;
+    std::size_t budget_;
+    std::size_t held_ = 0;
+    bool typingOpen_ = false;
+};
+
+}  // namespace orvelin::editor

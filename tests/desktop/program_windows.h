@@ -1,0 +1,40 @@
+#pragma once
+// The real program started as a process on a test desktop, and its two
+// windows as the window manager sees them.
+
+#include "desktop_session.h"
+
+#include <QPoint>
+#include <QProcess>
+
+namespace orvelin::desktop {
+
+class ProgramOnDesktop {
+public:
+    ProgramOnDesktop(DesktopSession& desktop, const QString& program);
+    ~ProgramOnDesktop();
+
+    QProcess& process() { return process_; }
+    // Waits until both windows are managed; false if they never are.
+    bool waitForWindows(int timeoutMs);
+    WindowId mainWindow() const { return main_; }
+    WindowId dialog() const { return dialog_; }
+
+    // Where a window of this outer size goes when centred on the screen.
+    QPoint centredOuterPosition(const Rect& outer) const;
+    // Index in the stacking order, bottom 0; -1 when not managed.
+    int stackIndex(WindowId window);
+    // What the window manager says of the dialog and the main window, for
+    // failure messages.
+    QString describe();
+
+private:
+    void findWindows();
+
+    DesktopSession& desktop_;
+    QProcess process_;
+    WindowId main_ = 0;
+    WindowId dialog_ = 0;
+};
+
+}  // namespace orvelin::desktop

@@ -1,0 +1,206 @@
+// The editor's text, undo history and rows, without Qt: random edits against
+// a plain string, undo and redo of everything, the rows kept after an edit
+// against the rows laid out afresh, and the bounds of the history.
+
+#include "PieceText.h"
+#include "RowLayout.h"
+#include "TextHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace orvelin::editor;
+
+namespace {
+
+std::size_t pairsIn(const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++count;
+    return count;
+}
+
+std::string all(const PieceText& text)
+{
+    return text.copy(0, text.size());
+}
+
+// Bytes that make edits interesting: breaks, lone CR and LF, spaces.
+std::string randomBytes(std::mt19937& random, std::size_t length)
+{
+    static const std::string alphabet = "ab \r\n\r\nxyz\xE0\xFF\t";
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i)
+        bytes += alphabet[random() % alphabet.size()];
+    return bytes;
+}
+
+RowLayout::Advances testAdvances()
+{
+    RowLayout::Advances advances{};
+    for (int byte = 0; byte < 256; ++byte)
+        advances[byte] = 64 * (3 + byte % 5);  // 3..7 pixels, in 1/64 pixel
+    return advances;
+}
+
+std::vector<std::size_t> rowsOf(const RowLayout& layout)
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < layout.rowCount(); ++row)
+        rows.push_back(layout.rowStart(row));
+    return rows;
+}
+
+class RandomEdits : public ::testing::TestWithParam<unsigned> {};
+
+}  // namespace
+
+// Typed, pasted, moved and whole-text edits keep exactly the model's bytes
+// and break count; undo of everything gives the start back, redo the end.
+TEST_P(RandomEdits, KeepTheBytesAndUndoToEveryState)
+{
+    std::mt19937 random(GetParam());
+    TextHistory history(std::size_t(1) << 30);
+    std::string model;
+    std::vector<std::string> states{model};
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t size = model.size();
+        std::size_t from = size == 0 ? 0 : random() % (size + 1);
+        std::size_t to = std::min(size, from + random() % 8);
+        if (random() % 10 == 0)
+            to = from;
+        Pieces with;
+        std::string inserted;
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            inserted = randomBytes(random, random() % 6);
+            with = history.textForReading().stored(inserted);
+            break;
+        case 2: {  // text from elsewhere in the text, shared, not copied
+            const std::size_t a = size == 0 ? 0 : random() % size;
+            const std::size_t b = std::min(size, a + random() % 50);
+            with = history.text().slice(a, b);
+            inserted = model.substr(a, b - a);
+            break;
+        }
+        default:
+            if (random() % 8 == 0) {
+                from = 0;
+                to = size;
+            }
+            inserted = randomBytes(random, random() % 3000);
+            with = piecesOf(inserted);
+        }
+        history.replace(from, to, with, {}, {}, random() % 2 == 0);
+        model.replace(from, to - from, inserted);
+        ASSERT_EQ(all(history.text()), model) << "step " << step;
+        ASSERT_EQ(history.breakCount(), pairsIn(model)) << "step " << step;
+        states.push_back(model);
+    }
+    Selection selection;
+    while (history.canUndo()) {
+        history.undo(selection);
+        const std::string now = all(history.text());
+        ASSERT_NE(std::find(states.begin(), states.end(), now), states.end());
+        ASSERT_EQ(history.breakCount(), pairsIn(now));
+    }
+    EXPECT_EQ(all(history.text()), states.front());
+    while (history.canRedo())
+        history.redo(selection);
+    EXPECT_EQ(all(history.text()), model);
+}
+
+// The rows kept through edits are the rows a fresh layout finds, and every
+// row that wraps is as full as it can be.
+TEST_P(RandomEdits, KeepTheRowsOfAFreshLayout)
+{
+    std::mt19937 random(GetParam());
+    PieceText text;
+    RowLayout kept;
+    kept.setMetrics(testAdvances(), 64 * 100);
+    kept.layOutAll(text);
+    std::string model;
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t size = model.size();
+        // The text's start and end are edited often: the first and last rows.
+        const std::size_t from = random() % 4 == 0 ? (random() % 2 ? 0 : size) : random() % (size + 1);
+        const std::size_t to = random() % 3 == 0 ? from : std::min(size, from + random() % 30);
+        // Long stretches without spaces wrap anywhere; the rest at spaces.
+        std::string inserted = random() % 3 == 0 ? std::string(random() % 400, 'w') : randomBytes(random, random() % 40);
+        text.replace(from, to, text.stored(inserted));
+        model.replace(from, to - from, inserted);
+        kept.update(text, from, to - from, inserted.size());
+
+        RowLayout fresh;
+        fresh.setMetrics(testAdvances(), 64 * 100);
+        fresh.layOutAll(text);
+        ASSERT_EQ(rowsOf(kept), rowsOf(fresh)) << "step " << step;
+    }
+    const auto& advances = testAdvances();
+    for (std::size_t row = 0; row + 1 < kept.rowCount(); ++row) {
+        if (kept.endsLine(text, row))
+            continue;
+        const std::size_t start = kept.rowStart(row);
+        const std::size_t next = kept.rowStart(row + 1);
+        const std::string bytes = model.substr(start, next - start);
+        if (bytes.find_first_of(" \t") != std::string::npos)
+            continue;
+        std::int64_t width = 0;
+        for (const char byte : bytes)
+            width += advances[static_cast<unsigned char>(byte)];
+        EXPECT_LE(width, 64 * 100);
+        EXPECT_GT(width + advances[static_cast<unsigned char>(model[next])], 64 * 100) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(1u, 2u, 3u, 17u, 2024u));
+
+// Whole-text steps share the replaced text with the history: the store
+// given in is the store handed back, and undo gives the very same one.
+TEST(TextHistoryTest, WholeTextStepsShareTheirStores)
+{
+    TextHistory history(std::size_t(1) << 30);
+    Pieces first = piecesOf(std::string(1000, 'p'));
+    const char* firstBytes = first.front().data;
+    history.replace(0, 0, first, {}, {}, false);
+    history.replace(0, 1000, piecesOf(std::string(3000, 'e')), {}, {}, false);
+    Selection selection;
+    history.undo(selection);
+    EXPECT_EQ(history.textForReading().whole()->data(), firstBytes);
+}
+
+// The history keeps within its budget of bytes no longer in the text, the
+// oldest steps going first; the newest step stays whatever its size.
+TEST(TextHistoryTest, DropsTheOldestStepsPastItsBudget)
+{
+    TextHistory history(10000);
+    for (int step = 0; step < 10; ++step)
+        history.replace(0, history.text().size(), piecesOf(std::string(3000, char('a' + step))), {}, {}, false);
+    EXPECT_LE(history.heldBytes(), 10000u);
+    EXPECT_EQ(history.undoCount(), 3u);  // three steps that removed 3000 bytes each
+    history.replace(0, history.text().size(), piecesOf(std::string(50000, 'z')), {}, {}, false);
+    history.replace(0, history.text().size(), piecesOf("small"), {}, {}, false);
+    EXPECT_EQ(history.undoCount(), 1u);
+    Selection selection;
+    history.undo(selection);
+    EXPECT_EQ(history.text().size(), 50000u);
+}
+
+// Typing right after typing joins one step; a step of its own after a move.
+TEST(TextHistoryTest, TypingJoinsOneStepUntilClosed)
+{
+    TextHistory history(1 << 20);
+    for (const char* typed : {"a", "b", "c"})
+        history.replace(history.text().size(), history.text().size(), history.textForReading().stored(typed), {}, {},
+                        true);
+    history.closeTyping();
+    history.replace(3, 3, history.textForReading().stored("d"), {}, {}, true);
+    EXPECT_EQ(history.undoCount(), 2u);
+    EXPECT_EQ(history.textForReading().pieces().size(), 1u);  // typed bytes continue one store
+}
