@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <string_view>
 
 namespace orvelin::cli {
@@ -77,8 +76,8 @@ bool codeFromFile(const std::string& path, std::string& utf8, std::string& error
     return true;
 }
 
-bool codeFromTerminal(std::string& utf8, std::string& error) {
-    switch (readHiddenLine("Session code: ", utf8)) {
+bool codeFromTerminal(SystemText& text, std::string& error) {
+    switch (readHiddenLine("Session code: ", text)) {
     case PromptResult::Ok:
         return true;
     case PromptResult::NoTerminal:
@@ -91,15 +90,38 @@ bool codeFromTerminal(std::string& utf8, std::string& error) {
     return false;
 }
 
-bool codeAsUtf8(const std::optional<std::string>& codeFilePath, std::string& utf8,
-                std::string& error) {
-    if (codeFilePath) return codeFromFile(*codeFilePath, utf8, error);
-    // Set but empty still counts: a script that sets it never meets a prompt.
-    if (const char* fromEnvironment = std::getenv("ORVELIN_CODE")) {
-        utf8 = fromEnvironment;
+// The code's bytes, each character taken to its Windows-1251 byte. A
+// character the code page lacks is refused: the window's field would turn it
+// into '?', and a code that silently differs from the one typed would make
+// the text undecodable with the code its user knows.
+bool toCodePage(std::string_view utf8, std::string& code, std::string& error) {
+    if (cp1251::fromUtf8(utf8, code)) return true;
+    error = "the session code is not valid UTF-8 or holds a character that Windows-1251 lacks";
+    return false;
+}
+
+#ifdef _WIN32
+bool toCodePage(std::u16string_view utf16, std::string& code, std::string& error) {
+    if (std::all_of(utf16.begin(), utf16.end(), cp1251::hasByteFor)) {
+        code = cp1251::fromUtf16(utf16);
         return true;
     }
-    return codeFromTerminal(utf8, error);
+    error = "the session code holds a character that Windows-1251 lacks";
+    return false;
+}
+#endif
+
+bool codeInCodePage(const std::optional<std::string>& codeFilePath, std::string& code,
+                    std::string& error) {
+    if (codeFilePath) {
+        std::string utf8;
+        return codeFromFile(*codeFilePath, utf8, error) && toCodePage(utf8, code, error);
+    }
+    // Set but empty still counts: a script that sets it never meets a prompt.
+    if (const std::optional<SystemText> fromEnvironment = codeFromEnvironment())
+        return toCodePage(*fromEnvironment, code, error);
+    SystemText typed;
+    return codeFromTerminal(typed, error) && toCodePage(typed, code, error);
 }
 
 // The window's code field cannot hold a control character, and a code that
@@ -115,12 +137,7 @@ bool holdsControlCharacter(std::string_view code) {
 
 bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
                        std::string& error) {
-    std::string utf8;
-    if (!codeAsUtf8(codeFilePath, utf8, error)) return false;
-    if (!cp1251::fromUtf8(utf8, code)) {
-        error = "the session code is not valid UTF-8 or holds a character that Windows-1251 lacks";
-        return false;
-    }
+    if (!codeInCodePage(codeFilePath, code, error)) return false;
     if (holdsControlCharacter(code)) {
         error = "the session code holds a control character (a tab, a line break, a zero byte or another "
                 "below 32, or DEL), which no code typed in the window can hold";

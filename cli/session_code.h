@@ -1,7 +1,8 @@
 #pragma once
 // Where the companion finds the session code: --code-file, else ORVELIN_CODE,
-// else the terminal. The code arrives as UTF-8 and leaves as the Windows-1251
-// bytes the window's code field would hold.
+// else the terminal. The code arrives as text (UTF-8 from a file or on POSIX,
+// UTF-16 from Windows) and leaves as the Windows-1251 bytes the window's code
+// field would hold.
 
 #include <optional>
 #include <string>
@@ -12,8 +13,20 @@ namespace orvelin::cli {
 bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
                        std::string& error);
 
-// Asking on the terminal is the one part that differs per system
-// (terminal_prompt_posix.cpp, terminal_prompt_windows.cpp).
+// What differs per system (terminal_prompt_posix.cpp,
+// terminal_prompt_windows.cpp): asking on the terminal, and the text the
+// system hands over, from the environment and the terminal alike. POSIX
+// gives UTF-8 bytes; Windows gives UTF-16, which goes to Windows-1251 the way
+// the window's code field takes its text, with no detour through UTF-8.
+#ifdef _WIN32
+using SystemText = std::u16string;
+#else
+using SystemText = std::string;
+#endif
+
+// ORVELIN_CODE; none when it is not set (set but empty is an empty text).
+std::optional<SystemText> codeFromEnvironment();
+
 enum class PromptResult {
     Ok,
     NoTerminal,  // the process has no controlling terminal to ask on
@@ -23,6 +36,6 @@ enum class PromptResult {
 // Shows `prompt` on the terminal itself (/dev/tty, the console) and reads one
 // line from it without echo, without its line break. The terminal's settings
 // come back even when the user interrupts, and while the program is stopped.
-PromptResult readHiddenLine(const char* prompt, std::string& line);
+PromptResult readHiddenLine(const char* prompt, SystemText& line);
 
 }  // namespace orvelin::cli

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include "platform/files/wide_path.h"
+
 #include <io.h>
 #endif
 
@@ -48,7 +50,7 @@ void useBinaryStandardStreams() {
 int openForReading(const std::string& path, OpenMode mode) {
 #ifdef _WIN32
     (void)mode;  // no FIFOs to wait on there
-    return open(path.c_str(), O_RDONLY | O_BINARY);
+    return _wopen(platform::files::wideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (mode == OpenMode::WithoutWaiting ? O_NONBLOCK : 0);
     return retryOnInterrupt([&] { return open(path.c_str(), flags); });

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 namespace orvelin::cli {
 namespace {
@@ -122,7 +123,7 @@ int readLine(int fd, std::string& line) {
 
 // The prompt goes to the terminal itself, as ssh and sudo do: standard error
 // may be a file or /dev/null, and the user would see nothing and wait.
-PromptResult readHiddenLine(const char* prompt, std::string& line) {
+PromptResult readHiddenLine(const char* prompt, SystemText& line) {
     const int fd = retryOnInterrupt([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) return PromptResult::NoTerminal;
     int failure = 0;
@@ -139,6 +140,11 @@ PromptResult readHiddenLine(const char* prompt, std::string& line) {
     close(fd);
     errno = failure;
     return failure == 0 ? PromptResult::Ok : PromptResult::Failed;
+}
+
+std::optional<SystemText> codeFromEnvironment() {
+    const char* value = std::getenv("ORVELIN_CODE");
+    return value ? std::optional<SystemText>(value) : std::nullopt;
 }
 
 }  // namespace orvelin::cli

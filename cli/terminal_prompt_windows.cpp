@@ -1,9 +1,12 @@
 #include "cli/session_code.h"
 #include "cli/streams.h"
+#include "platform/files/wide_path.h"
 
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cwchar>
 
 namespace orvelin::cli {
 namespace {
@@ -61,19 +64,21 @@ bool readLine(HANDLE console, std::wstring& line) {
     return true;
 }
 
-std::string toUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
+// The prompt goes to the console itself, as on POSIX to /dev/tty: standard
+// error may lead elsewhere.
+void showOnConsole(const char* text) {
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    const std::wstring wide = platform::files::wideFromUtf8(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    CloseHandle(console);
 }
 
 }  // namespace
 
-PromptResult readHiddenLine(const char* prompt, std::string& line) {
+PromptResult readHiddenLine(const char* prompt, SystemText& line) {
     const HANDLE console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        0, nullptr);
@@ -82,17 +87,23 @@ PromptResult readHiddenLine(const char* prompt, std::string& line) {
     {
         EchoOff echoOff(console);
         if (echoOff.active()) {
-            writeAll(2, prompt);
+            showOnConsole(prompt);
             std::wstring typed;
             read = readLine(console, typed);
-            writeAll(2, "\n");  // the user's Enter was not echoed
-            if (read) line = toUtf8(typed);
+            showOnConsole("\r\n");  // the user's Enter was not echoed
+            if (read) line.assign(typed.begin(), typed.end());
         }
     }
     CloseHandle(console);
     if (read) return PromptResult::Ok;
     errno = EIO;
     return PromptResult::Failed;
+}
+
+std::optional<SystemText> codeFromEnvironment() {
+    const wchar_t* value = _wgetenv(L"ORVELIN_CODE");
+    if (!value) return std::nullopt;
+    return SystemText(value, value + wcslen(value));
 }
 
 }  // namespace orvelin::cli

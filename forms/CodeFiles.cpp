@@ -69,6 +69,19 @@ void prepareTextFileDialog(ui::FileDialog& dialog) {
     if (dialog.FileName.isEmpty()) dialog.FileName = QStringLiteral("*.txt");
 }
 
+// Whether every CR and LF is one of a CR LF pair: the usual file, taken as it
+// is. A plain loop, which the compiler makes vector code of.
+bool hasOnlyCrLfBreaks(std::string_view bytes) {
+    std::size_t crs = 0, lfs = 0, pairs = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        crs += p[i] == '\r';
+        lfs += p[i] == '\n';
+        pairs += i > 0 && p[i] == '\n' && p[i - 1] == '\r';
+    }
+    return crs == pairs && lfs == pairs;
+}
+
 // Every CR LF, lone CR and lone LF becomes CR LF, as the editor holds breaks.
 std::string withCrLfBreaks(std::string_view bytes) {
     std::string text;
@@ -147,7 +160,9 @@ bool TUwens::LoadTextFile(const QString& path) {
         throw ui::PlatformError(QStringLiteral("Text exceeds memo capacity"));
     }
     const std::size_t zero = bytes.find('\0');
-    std::string text = withCrLfBreaks(std::string_view(bytes).substr(0, zero));
+    if (zero != std::string::npos) bytes.resize(zero);
+    // A file with CR LF breaks only goes to the editor as read, not copied.
+    std::string text = hasOnlyCrLfBreaks(bytes) ? std::move(bytes) : withCrLfBreaks(bytes);
     // An unchanged text keeps the editor's caret, scroll position and undo history.
     if (text.size() != SMT->length8() || text != *SMT->sharedText8())
         SMT->setText8(std::move(text));  // SMTChange updates the count

@@ -98,12 +98,13 @@ void EightBitEdit::setWholeText(std::string&& bytes)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
+    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change = history_.replace(0, length8(), orvelin::editor::piecesOf(std::move(bytes)),
                                            Selection{anchor_, caret_}, Selection{0, 0}, false);
     anchor_ = caret_ = 0;
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, true);
+    afterChange(change, before);
     verticalScrollBar()->setValue(0);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
@@ -139,12 +140,13 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     const std::size_t end = from + inserted;
+    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change =
         history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
     anchor_ = caret_ = end;
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, false);
+    afterChange(change, before);
     emitSelectionSignals(oldAnchor, oldCaret);
     return true;
 }
@@ -168,13 +170,21 @@ void EightBitEdit::removeSelection()
         replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), {}, false);
 }
 
-void EightBitEdit::afterChange(const Change& change, bool whole)
+void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before)
 {
     const auto& text = history_.text();
-    if (whole || (change.at == 0 && change.inserted == text.size()))
-        layout_.layOutAll(text);
-    else
+    if (change.at == 0 && change.inserted == text.size()) {
+        // A whole new text: its rows may be known from before (undo of a
+        // coding); the rows of the text it replaced are kept likewise.
+        rowMemo_.keep(before, layout_, layout_.takeRows());
+        std::vector<std::size_t> rows;
+        if (rowMemo_.recall(orvelin::editor::RowMemo::keyOf(text), layout_, rows))
+            layout_.adoptRows(std::move(rows));
+        else
+            layout_.layOutAll(text);
+    } else {
         layout_.update(text, change.at, change.removed, change.inserted);
+    }
     updateScrollBar();
     ensureCaretVisible();
     viewport()->update();
@@ -209,9 +219,10 @@ void EightBitEdit::undo()
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
+    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change = history_.undo(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, false);
+    afterChange(change, before);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 
@@ -222,9 +233,10 @@ void EightBitEdit::redo()
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
+    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change = history_.redo(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, false);
+    afterChange(change, before);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 

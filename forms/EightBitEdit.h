@@ -149,7 +149,7 @@ private:
     // Text changes, all through here.
     bool replaceRange(std::size_t from, std::size_t to, const orvelin::editor::Pieces& with, bool typed);
     bool insertBytes(std::string_view bytes, bool typed);
-    void afterChange(const orvelin::editor::Change& change, bool whole);
+    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before);
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();
@@ -198,6 +198,7 @@ private:
     std::size_t capacity_;
     orvelin::editor::TextHistory history_;
     orvelin::editor::RowLayout layout_;
+    orvelin::editor::RowMemo rowMemo_;
     std::array<QChar, 256> shown_{};
     // Bytes drawn one by one rather than in runs (see eightbit::invisible).
     std::array<bool, 256> alone_{};

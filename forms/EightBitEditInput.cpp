@@ -4,6 +4,7 @@
 #include "EightBitEdit.h"
 
 #include "EightBitText.h"
+#include "TextMimeData.h"
 #include "platform/codepage/cp1251.h"
 
 #include <QAction>
@@ -414,18 +415,8 @@ void EightBitEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 QMimeData* EightBitEdit::mimeDataOfSelection() const
 {
-    const std::size_t from = std::min(anchor_, caret_);
-    const std::size_t to = std::max(anchor_, caret_);
-    QByteArray bytes(static_cast<qsizetype>(to - from), Qt::Uninitialized);
-    char* out = bytes.data();
-    history_.text().forEachSpan(from, to, [&](const char* data, std::size_t size) {
-        std::copy(data, data + size, out);
-        out += size;
-    });
-    auto* data = new QMimeData;
-    data->setText(eightbit::unicodeOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-    data->setData(QString::fromLatin1(kBytesMimeType), bytes);
-    return data;
+    return new TextMimeData(history_.text().slice(std::min(anchor_, caret_), std::max(anchor_, caret_)),
+                            QString::fromLatin1(kBytesMimeType));
 }
 
 namespace {

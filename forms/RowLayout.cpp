@@ -9,57 +9,6 @@ namespace {
 
 constexpr std::size_t kTextEnd = std::numeric_limits<std::size_t>::max();
 
-// Reads a piece text forward, one byte at a time, from any position.
-class ByteReader {
-public:
-    explicit ByteReader(const PieceText& text) : text_(text) {}
-
-    void seek(std::size_t position)
-    {
-        if (position >= text_.size()) {
-            p_ = end_ = nullptr;
-            piece_ = text_.pieces().size();
-            return;
-        }
-        piece_ = text_.pieceIndexOf(position);
-        const Piece& piece = text_.pieces()[piece_];
-        p_ = reinterpret_cast<const unsigned char*>(piece.data) + (position - text_.pieceStart(piece_));
-        end_ = reinterpret_cast<const unsigned char*>(piece.data) + piece.size;
-    }
-
-    // The next byte, or -1 at the end of the text.
-    int next()
-    {
-        if (p_ == end_ && !nextPiece())
-            return -1;
-        return *p_++;
-    }
-
-    int peek()
-    {
-        if (p_ == end_ && !nextPiece())
-            return -1;
-        return *p_;
-    }
-
-private:
-    bool nextPiece()
-    {
-        if (piece_ + 1 >= text_.pieces().size())
-            return false;
-        ++piece_;
-        const Piece& piece = text_.pieces()[piece_];
-        p_ = reinterpret_cast<const unsigned char*>(piece.data);
-        end_ = p_ + piece.size;
-        return true;
-    }
-
-    const PieceText& text_;
-    std::size_t piece_ = 0;
-    const unsigned char* p_ = nullptr;
-    const unsigned char* end_ = nullptr;
-};
-
 }  // namespace
 
 void RowLayout::setMetrics(const Advances& advances, std::int64_t width)
@@ -69,29 +18,42 @@ void RowLayout::setMetrics(const Advances& advances, std::int64_t width)
 }
 
 // The start of the row after the one starting at `start`, or kTextEnd when
-// that row runs to the end of the text.
+// that row runs to the end of the text. Runs over each piece's bytes
+// directly: laying out a whole text is this loop over every byte.
 std::size_t RowLayout::nextRowStart(const PieceText& text, std::size_t start) const
 {
-    ByteReader reader(text);
-    reader.seek(start);
+    if (start >= text.size())
+        return kTextEnd;
+    const auto& pieces = text.pieces();
+    const std::int32_t* const advances = advances_.data();
+    const std::int64_t width = width_;
     std::int64_t used = 0;
     std::size_t afterSpace = kTextEnd;
-    for (std::size_t position = start;; ++position) {
-        const int byte = reader.next();
-        if (byte < 0)
-            return kTextEnd;
-        used += advances_[static_cast<unsigned>(byte)];
-        if (byte <= ' ') {
-            if (byte == '\r' && reader.peek() == '\n')
-                return position + 2;
-            if (byte == ' ' || byte == '\t') {
-                afterSpace = position + 1;
-                continue;  // hangs past the edge
+    for (std::size_t index = text.pieceIndexOf(start); index < pieces.size(); ++index) {
+        const std::size_t pieceStart = text.pieceStart(index);
+        const auto* const base = reinterpret_cast<const unsigned char*>(pieces[index].data);
+        const auto* const end = base + pieces[index].size;
+        for (const unsigned char* p = base + (std::max(start, pieceStart) - pieceStart); p < end; ++p) {
+            const unsigned byte = *p;
+            used += advances[byte];
+            if (byte <= ' ') {
+                const std::size_t position = pieceStart + static_cast<std::size_t>(p - base);
+                if (byte == ' ' || byte == '\t') {
+                    afterSpace = position + 1;
+                    continue;  // hangs past the edge
+                }
+                if (byte == '\r' && position + 1 < text.size() &&
+                    (p + 1 < end ? p[1] : static_cast<unsigned char>(pieces[index + 1].data[0])) == '\n')
+                    return position + 2;
+            }
+            if (used > width) {
+                const std::size_t position = pieceStart + static_cast<std::size_t>(p - base);
+                if (position > start)
+                    return afterSpace != kTextEnd ? afterSpace : position;
             }
         }
-        if (used > width_ && position > start)
-            return afterSpace != kTextEnd ? afterSpace : position;
     }
+    return kTextEnd;
 }
 
 void RowLayout::layOutAll(const PieceText& text)
@@ -158,6 +120,54 @@ std::size_t RowLayout::rowTextEnd(const PieceText& text, std::size_t row) const
         return text.size();
     const std::size_t next = starts_[row + 1];
     return endsLine(text, row) ? next - 2 : next;
+}
+
+std::vector<std::size_t> RowLayout::takeRows()
+{
+    std::vector<std::size_t> rows = std::move(starts_);
+    starts_.assign(1, 0);
+    return rows;
+}
+
+RowMemo::Key RowMemo::keyOf(const PieceText& text)
+{
+    const Pieces& pieces = text.pieces();
+    if (pieces.size() != 1 || pieces.front().data != pieces.front().store->data() ||
+        pieces.front().size != pieces.front().store->size())
+        return {};
+    return Key{pieces.front().store, pieces.front().store.get(), pieces.front().size};
+}
+
+void RowMemo::keep(const Key& key, const RowLayout& layout, std::vector<std::size_t>&& rows)
+{
+    if (!key.address)
+        return;
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (entry->key.address == key.address) {
+            entries_.erase(entry);
+            break;
+        }
+    }
+    entries_.push_back(Entry{key, layout.advances(), layout.width(), std::move(rows)});
+    // Two: the texts before and after the last coding.
+    while (entries_.size() > 2)
+        entries_.pop_front();
+}
+
+bool RowMemo::recall(const Key& key, const RowLayout& layout, std::vector<std::size_t>& rows)
+{
+    if (!key.address)
+        return false;
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        const auto alive = entry->key.store.lock();
+        if (alive.get() == key.address && entry->key.size == key.size && entry->width == layout.width() &&
+            entry->advances == layout.advances()) {
+            rows = std::move(entry->rows);
+            entries_.erase(entry);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace orvelin::editor

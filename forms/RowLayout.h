@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace orvelin::editor {
@@ -38,12 +39,43 @@ public:
     // The row holding `position`; a position where a row starts belongs to it.
     std::size_t rowOf(std::size_t position) const;
 
+    // The row starts, handed out or taken in whole (see RowMemo).
+    std::vector<std::size_t> takeRows();
+    void adoptRows(std::vector<std::size_t>&& starts) { starts_ = std::move(starts); }
+
 private:
     std::size_t nextRowStart(const PieceText& text, std::size_t start) const;
 
     Advances advances_{};
     std::int64_t width_ = 0;
     std::vector<std::size_t> starts_{0};
+};
+
+// The rows of the last whole texts, kept by the store that holds each: a
+// coding replaces the whole text, and its undo brings the old store back,
+// which then needs no layout.
+class RowMemo {
+public:
+    // A whole text held as one store, or none.
+    struct Key {
+        std::weak_ptr<const std::string> store;
+        const std::string* address = nullptr;
+        std::size_t size = 0;
+    };
+    static Key keyOf(const PieceText& text);
+
+    void keep(const Key& key, const RowLayout& layout, std::vector<std::size_t>&& rows);
+    // The rows kept for `key` at the layout's metrics, into `rows`.
+    bool recall(const Key& key, const RowLayout& layout, std::vector<std::size_t>& rows);
+
+private:
+    struct Entry {
+        Key key;
+        RowLayout::Advances advances;
+        std::int64_t width;
+        std::vector<std::size_t> rows;
+    };
+    std::deque<Entry> entries_;
 };
 
 }  // namespace orvelin::editor

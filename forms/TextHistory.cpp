@@ -5,38 +5,39 @@
 
 namespace orvelin::editor {
 
-// CR LF pairs whose CR lies in [from, to).
+// CR LF pairs whose CR lies in [from, to). A plain loop the compiler turns
+// into vector code: a whole text is counted on every setText8.
 std::size_t TextHistory::countBreaks(std::size_t from, std::size_t to) const
 {
     to = std::min(to, text_.size());
     if (from >= to)
         return 0;
     std::size_t count = 0;
-    char previous = 0;  // the byte before the current span; a CR before `from` counts not
-    std::size_t position = from;
+    unsigned char previous = 0;  // a CR before `from` counts not
     text_.forEachSpan(from, std::min(to + 1, text_.size()), [&](const char* data, std::size_t size) {
-        const char* const stop = data + size;
-        for (const char* p = data; p < stop;) {
-            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-            if (!lf)
-                break;
-            const char before = lf > data ? lf[-1] : previous;
-            if (before == '\r' && position + static_cast<std::size_t>(lf - data) > from)
-                ++count;
-            p = lf + 1;
-        }
-        previous = stop[-1];
-        position += size;
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        count += (previous == '\r' && p[0] == '\n') ? 1 : 0;
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < size; ++i)
+            pairs += static_cast<std::size_t>((p[i] == '\n') & (p[i - 1] == '\r'));
+        count += pairs;
+        previous = p[size - 1];
     });
     return count;
 }
 
-Change TextHistory::apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed)
+Change TextHistory::apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,
+                          std::size_t breaksIfWhole)
 {
     const std::size_t insertSize = totalSize(with);
+    const bool whole = at == 0 && removeSize == text_.size();
+    if (whole && breaksIfWhole != kUnknown) {
+        removed = text_.replace(at, at + removeSize, with);
+        breaks_ = breaksIfWhole;
+        return Change{at, removeSize, insertSize};
+    }
     // Pairs that may change: those touching the replaced stretch.
     const std::size_t windowFrom = at == 0 ? 0 : at - 1;
-    const bool whole = at == 0 && removeSize == text_.size();
     const std::size_t before = whole ? breaks_ : countBreaks(windowFrom, at + removeSize + 1);
     removed = text_.replace(at, at + removeSize, with);
     const std::size_t after = countBreaks(windowFrom, at + insertSize + 1);
@@ -49,6 +50,8 @@ Change TextHistory::replace(std::size_t from, std::size_t to, const Pieces& with
 {
     dropRedo();
     Pieces removed;
+    const bool whole = from == 0 && to == text_.size();
+    const std::size_t breaksBefore = breaks_;
     const Change change = apply(from, to - from, with, removed);
     if (typed && typingOpen_ && !undo_.empty() && removed.empty() &&
         undo_.back().at + undo_.back().insertedSize == from) {
@@ -59,6 +62,10 @@ Change TextHistory::replace(std::size_t from, std::size_t to, const Pieces& with
         return change;
     }
     Step step{from, std::move(removed), with, change.removed, change.inserted, before, after};
+    if (whole) {
+        step.removedBreaks = breaksBefore;
+        step.insertedBreaks = breaks_;
+    }
     held_ += step.removedSize;
     undo_.push_back(std::move(step));
     typingOpen_ = typed;
@@ -75,7 +82,7 @@ Change TextHistory::undo(Selection& selection)
     undo_.pop_back();
     held_ -= step.removedSize;
     Pieces inserted;
-    const Change change = apply(step.at, step.insertedSize, step.removed, inserted);
+    const Change change = apply(step.at, step.insertedSize, step.removed, inserted, step.removedBreaks);
     step.inserted = std::move(inserted);
     selection = step.before;
     held_ += step.insertedSize;
@@ -92,7 +99,7 @@ Change TextHistory::redo(Selection& selection)
     redo_.pop_back();
     held_ -= step.insertedSize;
     Pieces removed;
-    const Change change = apply(step.at, step.removedSize, step.inserted, removed);
+    const Change change = apply(step.at, step.removedSize, step.inserted, removed, step.insertedBreaks);
     step.removed = std::move(removed);
     selection = step.after;
     held_ += step.removedSize;

@@ -62,9 +62,15 @@ private:
         std::size_t insertedSize = 0;
         Selection before;
         Selection after;
+        // For a step that replaced the whole text: the breaks on either side,
+        // so undo and redo need not count them again.
+        std::size_t removedBreaks = kUnknown;
+        std::size_t insertedBreaks = kUnknown;
     };
+    static constexpr std::size_t kUnknown = ~std::size_t(0);
 
-    Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed);
+    Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,
+                 std::size_t breaksIfWhole = kUnknown);
     std::size_t countBreaks(std::size_t from, std::size_t to) const;
     void dropRedo();
     void trim();

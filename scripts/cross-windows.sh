@@ -4,7 +4,9 @@
 # mingw-w64, with their test suites, and runs those suites under Wine: the
 # Windows code runs for real, not only compiles.
 #
-# Use: scripts/cross-windows.sh [BUILD_DIR]   (default: build-win)
+# Use: scripts/cross-windows.sh [BUILD_DIR [LINUX_ORVELIN_CODEC]]
+#   BUILD_DIR defaults to build-win; the Linux orvelin-codec the Windows one
+#   is compared with is built in BUILD_DIR/linux when none is given.
 # Installs what is missing when run as root; without root and without the
 # tools the check is skipped with a line saying so, and the script exits 0.
 # Wine gets a prefix of its own in BUILD_DIR/wine, set up without questions
@@ -14,6 +16,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build-win}"
 [[ "$build" = /* ]] || build="$root/$build"
+linux_codec="${2:-}"
+[ -z "$linux_codec" ] || linux_codec="$(realpath "$linux_codec")"
 jobs="${ORVELIN_JOBS:-2}"
 compiler=x86_64-w64-mingw32-g++-posix
 packages=(g++-mingw-w64-x86-64 googletest wine64)
@@ -75,7 +79,8 @@ if [ ! -f "$ready" ] || [ "$(stat -c %u "$WINEPREFIX")" != "$wine_uid" ]; then
   find "$WINEPREFIX" -mindepth 1 -delete
 fi
 chown "$wine_uid:$wine_uid" "$WINEPREFIX" "$WINE_HOME"
-wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all)
+# Wine reads Unix arguments and the environment in the locale's character set.
+wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8)
 stop_wine() { "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
@@ -130,8 +135,18 @@ if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest-win
 fi
 say "ok: $(grep -E 'tests passed' "$build/ctest-wine.log") under Wine in $((SECONDS - suites_started)) s"
 
+if [ -z "$linux_codec" ]; then
+  linux_started=$SECONDS
+  cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DORVELIN_GUI=OFF -DORVELIN_TESTS=OFF -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
+  cmake --build "$build/linux" -j "$jobs" --target orvelin-codec >"$build/linux-build.log" 2>&1 ||
+    { tail -n 30 "$build/linux-build.log" >&2; say "FAILED: the Linux orvelin-codec to compare with"; exit 1; }
+  linux_codec="$build/linux/cli/orvelin-codec"
+  say "ok: built the Linux orvelin-codec to compare with in $((SECONDS - linux_started)) s"
+fi
+
 process_started=$SECONDS
-if ! bash "$root/scripts/wine-process-tests.sh" "$build"; then
+if ! bash "$root/scripts/wine-process-tests.sh" "$build" "$linux_codec"; then
   say "FAILED: Windows process tests under Wine"
   exit 1
 fi

@@ -29,7 +29,7 @@ step "install and package"
 bash scripts/check-install.sh build
 
 step "Windows cross build"
-bash scripts/cross-windows.sh build-win
+bash scripts/cross-windows.sh build-win build/cli/orvelin-codec
 
 step "done"
 # One closing line for whoever reads the end of the log.

@@ -199,6 +199,8 @@ private slots:
     void textMovedWithinEditorIsOneUndoStep_data();
     void textMovedWithinEditorIsOneUndoStep();
     void contextMenuOffersStandardCommands();
+    void undoOfWholeTextBringsItsRowsBack();
+    void copiedTextStaysThroughLaterEdits();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -820,6 +822,49 @@ void EightBitEditTest::contextMenuOffersStandardCommands()
 
     menu->actions().at(menu->actions().indexOf(menu->actions().last()))->trigger();  // Select All
     QCOMPARE(editor_->selectedText8(), std::string("abc"));
+}
+
+// The rows of a replaced text are kept for its undo, but only while the
+// editor's width is what they were laid out for.
+void EightBitEditTest::undoOfWholeTextBringsItsRowsBack()
+{
+    const QByteArray prose = QByteArray("The quick brown fox jumps over the lazy dog. ").repeated(200) + "\r\nend";
+    const QByteArray encoded = lineWithoutSpaces(20000);
+    const auto rowsOf = [&](const QByteArray& bytes) {
+        EightBitEdit fresh;
+        fresh.resize(editor_->size());
+        fresh.show();
+        fresh.setText8(view(bytes));
+        return fresh.rowCount();
+    };
+    editor_->setText8(view(prose));
+    editor_->setText8(view(encoded));
+    editor_->undo();
+    QCOMPARE(editor_->rowCount(), rowsOf(prose));
+
+    window_->resize(window_->width() + 57, window_->height());
+    QTRY_COMPARE(editor_->rowCount(), rowsOf(prose));
+    editor_->redo();
+    QCOMPARE(editor_->rowCount(), rowsOf(encoded));
+    editor_->undo();
+    QCOMPARE(editor_->rowCount(), rowsOf(prose));
+    compareHeld(*editor_, prose);
+}
+
+// The clipboard holds the copied stretch itself, made into each form only
+// when asked for: edits afterwards change nothing there.
+void EightBitEditTest::copiedTextStaysThroughLaterEdits()
+{
+    editor_->setText8("ab\rc\r\n\xE9");
+    editor_->selectAll();
+    editor_->copy();
+    typeCharacters(editor_, QStringLiteral("x"));
+    editor_->setText8("other");
+
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)), QByteArray("ab\rc\r\n\xE9"));
+    QCOMPARE(copied->text(), QStringLiteral("ab\rc\r\n\u0439"));
 }
 
 QTEST_MAIN(EightBitEditTest)

@@ -118,7 +118,31 @@ TEST_F(ReadingFiles, AccessTestsFollowTheReadOnlyAttribute) {
     }
 }
 
+// Names outside the ANSI code page: the UTF-8 path must reach the wide
+// calls whole, not through the ANSI ones that would make them '?'.
+TEST_F(ReadingFiles, NamesOutsideTheAnsiCodePage) {
+    for (const std::string name : {"текст.txt", "Ελληνικά.txt", "中文.txt"}) {
+        SCOPED_TRACE(name);
+        writeBytes(path(name), "bytes");
+        std::string out;
+        EXPECT_EQ(readRegularFile(utf8(path(name)), 100, out), ReadStatus::Ok);
+        EXPECT_EQ(out, "bytes");
+        EXPECT_TRUE(exists(utf8(path(name))));
+        EXPECT_TRUE(mayRead(utf8(path(name))));
+        EXPECT_TRUE(mayWrite(utf8(path(name))));
+    }
+}
+
 using ReplacingFiles = ScratchFolder;
+
+TEST_F(ReplacingFiles, NamesOutsideTheAnsiCodePage) {
+    writeBytes(path("старый.txt"), "old text");
+    EXPECT_EQ(replaceFileContents(utf8(path("старый.txt")), "replaced"), WriteStatus::Ok);
+    EXPECT_EQ(replaceFileContents(utf8(path("новый.txt")), "created"), WriteStatus::Ok);
+    EXPECT_EQ(readBytes(path("старый.txt")), "replaced");
+    EXPECT_EQ(readBytes(path("новый.txt")), "created");
+    EXPECT_EQ(entryNames(), (std::set<std::string>{"новый.txt", "старый.txt"}));
+}
 
 TEST_F(ReplacingFiles, ANewFileGetsTheBytesAndNothingElseIsLeft) {
     const std::string contents[] = {"", std::string("\r\n\0\xff\x01 end", 9), patterned(5 * 1024 * 1024 + 3)};
@@ -142,7 +166,9 @@ TEST_F(ReplacingFiles, PieceByPieceOnlyOnCommit) {
             ASSERT_EQ(writer.open(utf8(path("old.txt"))), WriteStatus::Ok);
             for (const std::string& piece : pieces) EXPECT_EQ(writer.write(piece), WriteStatus::Ok);
             EXPECT_EQ(readBytes(path("old.txt")), "old text");
-            if (committed) EXPECT_EQ(writer.commit(), WriteStatus::Ok);
+            if (committed) {
+                EXPECT_EQ(writer.commit(), WriteStatus::Ok);
+            }
         }
         EXPECT_EQ(readBytes(path("old.txt")), committed ? pieces[0] + pieces[1] + pieces[2] : "old text");
         EXPECT_EQ(entryNames(), std::set<std::string>{"old.txt"});
