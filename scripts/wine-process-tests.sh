@@ -209,8 +209,26 @@ typed_code_checks() {
   if grep -q 'пароль1' "$scratch/windows.screen"; then fail "the typed code was echoed"; else ok; fi
 }
 
+# A refusal shown on a console must read as on Linux: written as bytes, the
+# console would take the UTF-8 of the Russian text in its own code page.
+console_message_checks() {
+  local program expected
+  program_of windows
+  program=("${program[@]:2}")
+  (cd "$scratch/windows" &&
+    exec env ORVELIN_CODE=abc timeout 60 script -qefc "$(printf '%q ' "${program[@]}" encode plain.txt)" \
+      /dev/null </dev/null >"$scratch/windows.screen" 2>&1)
+  expected="$(cd "$scratch/linux" && env ORVELIN_CODE=abc "${linux[@]}" encode plain.txt 2>&1 >/dev/null)"
+  if [ -n "$expected" ] && tr -d '\r' <"$scratch/windows.screen" | grep -qF -- "$expected"; then
+    ok
+  else
+    fail "a refusal on the console reads '$(tr -d '\r' <"$scratch/windows.screen")', not '$expected'"
+  fi
+}
+
 companion_checks
 typed_code_checks
+console_message_checks
 
 printf 'wine-process-tests: %d checks passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]
