@@ -80,14 +80,15 @@ bench() {
   # CSV columns: command,mean,stddev,median,user,system,min,max
   awk -F, -v name="$name" -v mib="$plain_mib" -v theirs="$4" -v peak1="$peak_ours" -v peak2="$peak_theirs" \
       -v figures="$work/$name.figures" '
-    NR == 2 { wall[1] = $4; user[1] = $5; sys[1] = $6 }
-    NR == 3 { wall[2] = $4; user[2] = $5; sys[2] = $6 }
+    NR == 2 { wall[1] = $4; user[1] = $5; sys[1] = $6; least[1] = $7 }
+    NR == 3 { wall[2] = $4; user[2] = $5; sys[2] = $6; least[2] = $7 }
     END {
       printf "%s: orvelin-codec %7.1f ms wall (%4.0f MiB/s), user %6.1f ms, sys %6.1f ms, peak %6.1f MiB | %-9s %7.1f ms wall (%4.0f MiB/s), user %6.1f ms, sys %6.1f ms, peak %6.1f MiB | speed-up: wall %.2fx, CPU %.2fx\n",
              name, wall[1] * 1000, mib / wall[1], user[1] * 1000, sys[1] * 1000, peak1,
              theirs, wall[2] * 1000, mib / wall[2], user[2] * 1000, sys[2] * 1000, peak2,
              wall[2] / wall[1], (user[2] + sys[2]) / (user[1] + sys[1])
-      printf "%f %f %f %f %f\n", wall[1], wall[2], user[1], sys[1], peak1 > figures
+      printf "%f %f %f %f %f %f %f %f %f\n", wall[1], wall[2], user[1], sys[1], peak1, least[1], least[2],
+             user[1] + sys[1], user[2] + sys[2] > figures
     }' "$csv"
 }
 
@@ -97,10 +98,12 @@ bench decode "$companion decode $work/plain.orv" "base64 -d $work/plain.b64" "ba
 echo "machine load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The decode goals: at most half of base64 -d's wall time, peak memory under
-# 64 MiB, system time below user time.
-read -r ours theirs user sys peak < "$work/decode.figures"
-awk -v ours="$ours" -v theirs="$theirs" -v user="$user" -v sys="$sys" -v peak="$peak" 'BEGIN {
-  printf "decode goals: time ratio to base64 -d %.2f (goal <= 0.50) %s; peak %.1f MiB (goal < 64) %s; sys %.1f ms vs user %.1f ms (goal sys < user) %s\n",
-         ours / theirs, ours / theirs <= 0.5 ? "met" : "MISSED", peak, peak < 64 ? "met" : "MISSED",
-         sys * 1000, user * 1000, sys < user ? "met" : "MISSED"
+# 64 MiB, system time below user time. On a busy machine the median wall time
+# swings with the scheduler; the fastest runs and the CPU time show how much.
+read -r ours theirs user sys peak least_ours least_theirs cpu_ours cpu_theirs < "$work/decode.figures"
+awk -v ours="$ours" -v theirs="$theirs" -v user="$user" -v sys="$sys" -v peak="$peak" \
+    -v least_ours="$least_ours" -v least_theirs="$least_theirs" -v cpu_ours="$cpu_ours" -v cpu_theirs="$cpu_theirs" 'BEGIN {
+  printf "decode goals: time ratio to base64 -d %.2f (goal <= 0.50) %s [fastest runs %.2f, CPU time %.2f]; peak %.1f MiB (goal < 64) %s; sys %.1f ms vs user %.1f ms (goal sys < user) %s\n",
+         ours / theirs, ours / theirs <= 0.5 ? "met" : "MISSED", least_ours / least_theirs, cpu_ours / cpu_theirs,
+         peak, peak < 64 ? "met" : "MISSED", sys * 1000, user * 1000, sys < user ? "met" : "MISSED"
 }'

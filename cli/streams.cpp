@@ -34,7 +34,11 @@ std::string withSystemReason(const std::string& what, int error) {
 
 int report(int status, const std::string& message) {
     // One write, so that the line is not torn up by other writers.
-    writeAll(STDERR_FILENO, "orvelin-codec: " + message + "\n");
+    const std::string line = "orvelin-codec: " + message + "\n";
+#ifdef _WIN32
+    if (writeToConsole(STDERR_FILENO, line)) return status;
+#endif
+    writeAll(STDERR_FILENO, line);
     return status;
 }
 

@@ -62,6 +62,13 @@ int readFully(int fd, char* into, std::size_t size, std::size_t& got);
 // Writes every byte, going on after partial writes and interruptions.
 int writeAll(int fd, std::string_view bytes);
 
+#ifdef _WIN32
+// Messages for a console go to it as UTF-16: bytes would be read in its own
+// code page, and the Russian refusals would come out garbled. False when
+// `fd` is no console (the caller then writes the bytes).
+bool writeToConsole(int fd, const std::string& utf8);
+#endif
+
 // Whether both descriptors lead to the same regular file.
 bool sameRegularFile(int a, int b);
 

@@ -20,6 +20,7 @@ constexpr std::size_t kLongestLine = 4096;
 int gTerminal = -1;
 termios gFound{};
 termios gQuiet{};
+volatile sig_atomic_t gCatchesStop = 0;  // false when the caller ignores Ctrl+Z
 
 void setHandler(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -50,7 +51,7 @@ extern "C" void restoreAndStop(int signal) {
 extern "C" void quietAgain(int) {
     const int saved = errno;
     tcsetattr(gTerminal, TCSAFLUSH, &gQuiet);
-    setHandler(SIGTSTP, restoreAndStop, SA_RESTART);
+    if (gCatchesStop) setHandler(SIGTSTP, restoreAndStop, SA_RESTART);
     errno = saved;
 }
 
@@ -71,13 +72,22 @@ public:
         for (int i = 0; i < kHandled; ++i) take(i);
         if (retryOnInterrupt([&] { return tcsetattr(fd, TCSAFLUSH, &gQuiet); }) != 0) error_ = errno;
     }
+    // With the signals held, so that none finds our handlers half taken back
+    // (a SIGCONT then would turn echo off again for good).
     ~EchoOff() {
         if (gTerminal < 0) return;
-        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
+        sigset_t handled;
+        sigset_t previousMask;
+        sigemptyset(&handled);
+        for (const int signal : kSignals) sigaddset(&handled, signal);
+        sigprocmask(SIG_BLOCK, &handled, &previousMask);
         for (int i = 0; i < kHandled; ++i) {
             if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
         }
+        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
         gTerminal = -1;
+        gCatchesStop = 0;
+        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -93,7 +103,10 @@ private:
         const int signal = kSignals[i];
         if (sigaction(signal, nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) return;
         switch (signal) {
-        case SIGTSTP: setHandler(signal, restoreAndStop, SA_RESTART); break;
+        case SIGTSTP:
+            gCatchesStop = 1;
+            setHandler(signal, restoreAndStop, SA_RESTART);
+            break;
         case SIGCONT: setHandler(signal, quietAgain, SA_RESTART); break;
         default: setHandler(signal, restoreAndEnd, SA_RESETHAND); break;  // the ones that end the process
         }

@@ -2,6 +2,7 @@
 #include "cli/streams.h"
 #include "platform/files/wide_path.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -104,6 +105,15 @@ std::optional<SystemText> codeFromEnvironment() {
     const wchar_t* value = _wgetenv(L"ORVELIN_CODE");
     if (!value) return std::nullopt;
     return SystemText(value, value + wcslen(value));
+}
+
+bool writeToConsole(int fd, const std::string& utf8) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+    const std::wstring wide = platform::files::wideFromUtf8(utf8);
+    DWORD written = 0;
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
 }
 
 }  // namespace orvelin::cli

@@ -58,17 +58,21 @@ export WINEPREFIX="$build/wine" WINE_HOME="$build/wine-home" WINEDEBUG=-all WINE
 unset DISPLAY WAYLAND_DISPLAY
 # Root writes into read-only files, under Wine too, so that the Windows code
 # would be tested against a system that never refuses it. Run as root, Wine
-# runs as nobody; its prefix and home then belong to nobody.
-export ORVELIN_WINE_USER=""
+# runs as nobody; its prefix and home then belong to nobody. Where nobody
+# cannot reach the build (a checkout under /root), Wine stays root and the
+# checks of read-only files say they are skipped.
+export ORVELIN_WINE_USER="" ORVELIN_WINE_AS_ROOT=""
 as_wine_user=()
 if [ "$(id -u)" -eq 0 ]; then
   nobody=65534
-  as_wine_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
-  if ! "${as_wine_user[@]}" test -r "$root/scripts/cross-windows.sh" -a -x "$build"; then
-    say "FAILED: nobody cannot reach $build; build in a folder other users may enter"
-    exit 1
+  if setpriv --reuid=$nobody --regid=$nobody --clear-groups \
+       test -r "$root/scripts/cross-windows.sh" -a -x "$build"; then
+    as_wine_user=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
+    ORVELIN_WINE_USER=$nobody
+  else
+    ORVELIN_WINE_AS_ROOT=1
+    say "note: nobody cannot reach $build, so Wine runs as root and read-only files are not checked"
   fi
-  ORVELIN_WINE_USER=$nobody
 fi
 mkdir -p "$WINEPREFIX" "$WINE_HOME"
 wine_uid="${ORVELIN_WINE_USER:-$(id -u)}"
@@ -80,7 +84,8 @@ if [ ! -f "$ready" ] || [ "$(stat -c %u "$WINEPREFIX")" != "$wine_uid" ]; then
 fi
 chown "$wine_uid:$wine_uid" "$WINEPREFIX" "$WINE_HOME"
 # Wine reads Unix arguments and the environment in the locale's character set.
-wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8)
+wine_env=(env HOME="$WINE_HOME" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8
+          ORVELIN_WINE_AS_ROOT="$ORVELIN_WINE_AS_ROOT")
 stop_wine() { "${as_wine_user[@]}" "${wine_env[@]}" "$wineserver" -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 

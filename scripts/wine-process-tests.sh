@@ -6,8 +6,9 @@
 #
 # Use: scripts/wine-process-tests.sh WIN_BUILD_DIR LINUX_ORVELIN_CODEC
 # Takes Wine's settings from scripts/cross-windows.sh, which calls it: WINE,
-# WINEPREFIX (set up already), WINE_HOME and ORVELIN_WINE_USER (the user
-# Wine runs as when we are root, else empty). Exits 1 when any check fails,
+# WINEPREFIX (set up already), WINE_HOME, ORVELIN_WINE_USER (the user Wine
+# runs as when we are root, else empty) and ORVELIN_WINE_AS_ROOT (set when
+# Wine runs as root, which writes read-only files). Exits 1 when any check fails,
 # listing each failure.
 set -uo pipefail
 
@@ -172,6 +173,10 @@ companion_checks() {
   run_both "no code and no console" same "" -- encode plain.txt
   status_is "without a code and a console nothing is asked" 2
 
+  if [ -n "${ORVELIN_WINE_AS_ROOT:-}" ]; then
+    printf 'wine-process-tests: skipped the read-only target: root writes read-only files\n'
+    return
+  fi
   put fixed.txt 'old text'
   chmod 444 "$scratch/linux/fixed.txt" "$scratch/windows/fixed.txt"
   run_both "read-only target" any "" ORVELIN_CODE=$code -- encode plain.txt -o fixed.txt
@@ -209,8 +214,26 @@ typed_code_checks() {
   if grep -q 'пароль1' "$scratch/windows.screen"; then fail "the typed code was echoed"; else ok; fi
 }
 
+# A refusal shown on a console must read as on Linux: written as bytes, the
+# console would take the UTF-8 of the Russian text in its own code page.
+console_message_checks() {
+  local program expected
+  program_of windows
+  program=("${program[@]:2}")
+  (cd "$scratch/windows" &&
+    exec env ORVELIN_CODE=abc timeout 60 script -qefc "$(printf '%q ' "${program[@]}" encode plain.txt)" \
+      /dev/null </dev/null >"$scratch/windows.screen" 2>&1)
+  expected="$(cd "$scratch/linux" && env ORVELIN_CODE=abc "${linux[@]}" encode plain.txt 2>&1 >/dev/null)"
+  if [ -n "$expected" ] && tr -d '\r' <"$scratch/windows.screen" | grep -qF -- "$expected"; then
+    ok
+  else
+    fail "a refusal on the console reads '$(tr -d '\r' <"$scratch/windows.screen")', not '$expected'"
+  fi
+}
+
 companion_checks
 typed_code_checks
+console_message_checks
 
 printf 'wine-process-tests: %d checks passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,6 +177,9 @@ TEST_F(ReplacingFiles, PieceByPieceOnlyOnCommit) {
 }
 
 TEST_F(ReplacingFiles, AReadOnlyFileIsRefusedAndKept) {
+    // Wine run by root lets root's writes through, read-only or not.
+    if (std::getenv("ORVELIN_WINE_AS_ROOT") && *std::getenv("ORVELIN_WINE_AS_ROOT"))
+        GTEST_SKIP() << "Wine runs as root here, and root writes read-only files";
     writeBytes(path("fixed.txt"), "old text");
     ASSERT_TRUE(SetFileAttributesW(path("fixed.txt").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(replaceFileContents(utf8(path("fixed.txt")), "new text"), WriteStatus::CannotCreate);

@@ -23,7 +23,9 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: without it the server starts afresh each time its last client
+# leaves (each xdotool call, the first program), refusing connections meanwhile.
+Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 read -r -t 20 display <"$work/display" || skip "Xvfb did not start: $(tail -1 "$work/xvfb.log")"
 export DISPLAY=":$display"
