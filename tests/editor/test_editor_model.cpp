@@ -11,6 +11,22 @@
 //   ORVELIN_EDITOR_SEED=12345 build/tests/editor/test_editor_model randomSessions
 // A long local run (here 30 minutes):
 //   ORVELIN_FUZZ_SECONDS=1800 build/tests/editor/test_editor_model randomSessions
+//
+// What the model holds an editor to, as Qt's plain text editor behaves:
+// - only CR LF breaks a line; a caret never stands between its CR and LF;
+// - typed characters the code page lacks become '?'; a typed control or
+//   format character may be taken or not; Tab inserts nothing;
+// - Left/Right collapse a selection to its start/end; Ctrl+Left/Right and
+//   Ctrl+Backspace/Delete follow Qt's word rule (spaces, a fixed list of
+//   separators, a line break as a step of its own), checked exactly where
+//   only ASCII and Cyrillic letters are passed, else only for validity;
+// - an input-method commit first removes the selection, then replaces its
+//   range around the caret; the caret ends after the commit;
+// - a drop from another program inserts at the drop place and leaves the
+//   caret after it; a click at cursorRect8(p).center() means p;
+// - an edit past the capacity is refused whole, or takes what fits;
+// - undo gives an earlier text of the history (several edits may merge into
+//   one step, as typing does), never another; redo a later one.
 
 #include "forms/EightBitEdit.h"
 #include "model/editor_session.h"
