@@ -31,12 +31,29 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 
 #if defined(__linux__)
 
+#if defined(ORVELIN_HAVE_XCB)
+// Held open until the program ends: an X server that has no other client
+// (Xvfb started for this program alone) resets when its last client leaves,
+// and the toolkit connecting during that reset would find no display.
+struct HeldConnection {
+    xcb_connection_t* connection = nullptr;
+    ~HeldConnection() {
+        if (connection) xcb_disconnect(connection);
+    }
+};
+#endif
+
 bool xServerAnswers(const std::string& display) {
 #if defined(ORVELIN_HAVE_XCB)
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool answers = connection && xcb_connection_has_error(connection) == 0;
-    if (connection) xcb_disconnect(connection);
-    return answers;
+    static HeldConnection held;
+    // A server resetting as another client leaves refuses for a moment.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (held.connection) xcb_disconnect(held.connection);
+        held.connection = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(held.connection) == 0) return true;
+        usleep(100 * 1000);
+    }
+    return false;
 #else
     (void)display;
     return true;  // nothing to ask with: let the toolkit try

@@ -124,9 +124,12 @@ const char* helpText() {
 
 Encodes or decodes FILE (standard input when FILE is absent or "-") with a
 session code, byte for byte as Orvelin's window does, and writes the result to
-standard output, or with -o OUT (--output OUT) to OUT, which is replaced whole
-and never left half-written ("-o -" is standard output). Ended by SIGINT,
-SIGTERM or SIGHUP, it removes its temporary file first and OUT stays as it was.
+standard output, or with -o OUT (--output OUT) to OUT ("-o -" is standard
+output). A full disk or the file size limit leaves OUT as it was; only an I/O
+error while OUT is rewritten in place (a file with other links, or in a folder
+that takes no new files) can leave it partly written, and the message says so.
+Ended by SIGINT, SIGTERM or SIGHUP, it removes its temporary file first and OUT
+stays as it was.
 
 Every byte is coded as given, zero bytes and bare line feeds included. The
 window's editor differs: it holds a text only up to its first zero byte, and

@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
+#include "platform/ui/input_block.h"
 #include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
@@ -54,25 +55,6 @@ QString startNotice() {
         "Файл->Сохранить.");
 }
 
-// Keeps a window from taking input while a coding call runs, and gives it
-// back whatever the call does, an escaping exception included. The focus goes
-// back where it was, since disabling the window takes it away.
-class WindowDisabledDuringCall {
-public:
-    explicit WindowDisabledDuringCall(QWidget* window) : window_(window), focus_(window->focusWidget()) {
-        window_->setEnabled(false);
-    }
-    ~WindowDisabledDuringCall() {
-        window_->setEnabled(true);
-        if (focus_ && focus_->isEnabled()) focus_->setFocus();
-    }
-    WindowDisabledDuringCall(const WindowDisabledDuringCall&) = delete;
-    WindowDisabledDuringCall& operator=(const WindowDisabledDuringCall&) = delete;
-
-private:
-    QWidget* window_;
-    QPointer<QWidget> focus_;
-};
 
 }  // namespace
 
@@ -201,21 +183,39 @@ void TUwens::connectHandlers() {
     connect(SMT, &EightBitEdit::textChanged, this, prompts::guarded(this, &TUwens::SMTChange));
 }
 
-// The frame keeps the designed size; maximised, the editor takes the space.
+QSize TUwens::designedSize() const {
+    // The menu bar lies outside the client area of the design.
+    return {kClientSize.width(), kClientSize.height() + aiu1->heightForWidth(kClientSize.width())};
+}
+
+#if defined(Q_OS_WIN)
+// A fixed border with a working maximise box: the frame keeps the designed
+// size, and only maximised does the window (and the editor in it) grow.
 void TUwens::fitFrameToWindowState() {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
-    // The menu bar lies outside the client area of the design.
-    setFixedSize(kClientSize.width(), kClientSize.height() + aiu1->heightForWidth(kClientSize.width()));
+    setFixedSize(designedSize());
 }
 
 void TUwens::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) fitFrameToWindowState();
 }
+#else
+// X11 window managers offer maximise only to a window they may resize, so
+// here the window grows from its designed size upward: designed at first,
+// never smaller, the editor taking whatever room there is.
+void TUwens::fitFrameToWindowState() {
+    setMinimumSize(designedSize());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(designedSize());
+}
+
+void TUwens::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+#endif
 
 // --- Coding -----------------------------------------------------------------
 
@@ -246,7 +246,9 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
             prompts::showMessage(QString::fromUtf8(command.longTextWarning), QStringLiteral("Предупреждение"),
                                  prompts::Icon::Information, prompts::Buttons::Ok, this);
         }
-        WindowDisabledDuringCall disabled(this);
+        // The window takes no input until the call returns, whatever it does;
+        // its controls keep their look and the focus stays where it is.
+        const orvelin::platform::InputBlock blocked(this);
         // The editor's own store, not a copy: a long text is held once.
         const std::shared_ptr<const std::string> text = SMT->sharedText8();
         std::string result = command.codec(this, *text, Trivor->SessionCode(), true);

@@ -108,6 +108,7 @@ private:
     void createStatusBar();
     void connectHandlers();
     QToolButton* addToolButton(const QString& hint, int imageIndex, void (TUwens::*handler)());
+    QSize designedSize() const;
     void fitFrameToWindowState();
 
     void FormClose();

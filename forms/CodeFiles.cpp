@@ -2,6 +2,7 @@
 // editor's bytes exactly, which is why encoded texts travel through them
 // rather than through the clipboard.
 #include "Code.h"
+#include "EightBitText.h"
 
 #include "platform/files/text_file.h"
 #include "platform/ui/error_box.h"
@@ -157,16 +158,17 @@ bool TUwens::LoadTextFile(const QString& path) {
     case files::ReadStatus::CannotOpen:
         throw ui::PlatformError(QStringLiteral("Cannot open file %1").arg(path));
     case files::ReadStatus::TooLarge:
-        throw ui::PlatformError(QStringLiteral("Text exceeds memo capacity"));
+        throw ui::PlatformError(EightBitEdit::overCapacityMessage());
     }
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos) bytes.resize(zero);
+    const std::size_t kept = eightbit::beforeFirstZero(bytes).size();
+    const bool whole = kept == bytes.size();
+    bytes.resize(kept);
     // A file with CR LF breaks only goes to the editor as read, not copied.
     std::string text = hasOnlyCrLfBreaks(bytes) ? std::move(bytes) : withCrLfBreaks(bytes);
     // An unchanged text keeps the editor's caret, scroll position and undo history.
     if (text.size() != SMT->length8() || text != *SMT->sharedText8())
         SMT->setText8(std::move(text));  // SMTChange updates the count
-    return zero == std::string::npos;
+    return whole;
 }
 
 void TUwens::WriteTextFile(const QString& path) {

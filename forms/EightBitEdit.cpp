@@ -75,21 +75,24 @@ std::shared_ptr<const std::string> EightBitEdit::sharedText8() const
     return const_cast<orvelin::editor::TextHistory&>(history_).textForReading().whole();
 }
 
+QString EightBitEdit::overCapacityMessage()
+{
+    return QStringLiteral("Text exceeds memo capacity");
+}
+
 void EightBitEdit::setText8(std::string_view bytes)
 {
     const std::string_view text = eightbit::beforeFirstZero(bytes);
     if (text.size() > capacity_)
-        throw orvelin::platform::PlatformError(QStringLiteral("Text exceeds memo capacity"));
+        throw orvelin::platform::PlatformError(overCapacityMessage());
     setWholeText(std::string(text));
 }
 
 void EightBitEdit::setText8(std::string&& bytes)
 {
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos)
-        bytes.resize(zero);
+    bytes.resize(eightbit::beforeFirstZero(bytes).size());
     if (bytes.size() > capacity_)
-        throw orvelin::platform::PlatformError(QStringLiteral("Text exceeds memo capacity"));
+        throw orvelin::platform::PlatformError(overCapacityMessage());
     setWholeText(std::move(bytes));
 }
 
@@ -125,7 +128,7 @@ bool EightBitEdit::fitsCapacity(std::size_t from, std::size_t to, std::size_t in
 // the standard error box, since nothing may be thrown out of an event handler.
 void EightBitEdit::refuseOverCapacity()
 {
-    orvelin::platform::showStandardErrorBox(QStringLiteral("Text exceeds memo capacity"));
+    orvelin::platform::showStandardErrorBox(overCapacityMessage());
 }
 
 bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed)

@@ -26,8 +26,10 @@ class EightBitEdit : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // The most the editor takes, in bytes; more is refused with
-    // "Text exceeds memo capacity".
+    // overCapacityMessage().
     static constexpr std::size_t kCapacity = std::size_t(256) * 1024 * 1024;
+    // "Text exceeds memo capacity", for the editor and for Open alike.
+    static QString overCapacityMessage();
 
     // Shown in place of a lone CR and a lone LF: back to the margin, down a
     // line. The code page has neither, so they can only come from real bytes,

@@ -14,16 +14,14 @@ namespace {
 constexpr char16_t kParagraphBreak = u'\u2029';
 constexpr char16_t kLineSeparator = u'\u2028';
 
-// The character at `i` as the code page lets it in, '?' when it lacks it; a
-// surrogate pair is one character and `i` is moved onto its second half.
-char16_t codePageCharacterAt(QStringView text, qsizetype& i)
+// The code page's byte for the character at `i`, '?' when it lacks it; `i`
+// is moved onto the character's last unit (a surrogate pair takes two).
+unsigned char codePageByteAt(QStringView text, qsizetype& i)
 {
-    const QChar ch = text[i];
-    if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        ++i;
-        return u'?';
-    }
-    return cp1251::hasByteFor(ch.unicode()) ? ch.unicode() : u'?';
+    const std::u16string_view units(text.utf16(), static_cast<std::size_t>(text.size()));
+    unsigned char byte = 0;
+    i += static_cast<qsizetype>(cp1251::byteForCharacterAt(units, static_cast<std::size_t>(i), byte)) - 1;
+    return byte;
 }
 
 }  // namespace
@@ -121,7 +119,7 @@ std::string bytesFromForeignText(QStringView text)
         } else if (ch == u'\n' || ch == kLineSeparator || ch == kParagraphBreak) {
             bytes += "\r\n";
         } else {
-            bytes += static_cast<char>(cp1251::fromUnicode(codePageCharacterAt(text, i)));
+            bytes += static_cast<char>(codePageByteAt(text, i));
         }
     }
     return bytes;
@@ -132,7 +130,7 @@ QString codePageCharactersOnly(QStringView text)
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i)
-        result += QChar(codePageCharacterAt(text, i));
+        result += QChar(cp1251::toUnicode(codePageByteAt(text, i)));
     return result;
 }
 

@@ -118,7 +118,9 @@ fi
 say "ok: built in $((SECONDS - build_started)) s"
 
 exe="$build/cli/orvelin-codec.exe"
-file -b "$exe" | grep -q 'PE32+ executable' || { say "FAILED: $exe is not a Windows program"; exit 1; }
+# The mingw objdump, not file(1), which a clean machine may lack.
+[[ "$(x86_64-w64-mingw32-objdump -f "$exe")" == *"file format pei-x86-64"* ]] ||
+  { say "FAILED: $exe is not a 64-bit Windows program"; exit 1; }
 # A clean Windows machine has no mingw runtime DLLs: only system ones may be needed.
 foreign="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
            | grep -viE '^(kernel32|msvcrt|user32|advapi32|shell32|ucrtbase|api-ms-win-.*)\.dll$' || true)"

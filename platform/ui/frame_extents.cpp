@@ -18,6 +18,7 @@ namespace {
 // was asked, so a window it has not answered for yet could not be on screen
 // either. One that never answers holds the first showing up only this long.
 constexpr int kAnswerTimeoutMs = 10000;
+constexpr int kAskAgainMs = 500;
 
 std::optional<QMargins> readExtents(xcb_connection_t* connection, xcb_window_t window) {
     const std::vector<uint32_t> values = x11::cardinals(connection, window, x11::atom(connection, "_NET_FRAME_EXTENTS"));
@@ -45,9 +46,12 @@ std::optional<QMargins> x11Frame(QWidget* window) {
     if (const auto known = readExtents(connection, id)) return known;
     const xcb_atom_t request = x11::atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     if (!x11::windowManagerSupports(connection, request)) return std::nullopt;
-    askForExtents(connection, id, request);
+    // Asked again now and then: a window manager still starting up may drop it.
     std::optional<QMargins> answer;
-    x11::pollFor([&] { return (answer = readExtents(connection, id)).has_value(); }, kAnswerTimeoutMs);
+    for (int waited = 0; waited < kAnswerTimeoutMs && !answer; waited += kAskAgainMs) {
+        askForExtents(connection, id, request);
+        x11::pollFor([&] { return (answer = readExtents(connection, id)).has_value(); }, kAskAgainMs);
+    }
     return answer;
 }
 
@@ -59,11 +63,11 @@ namespace {
 constexpr const char* kLastFrame = "orvelinWindowManagerFrame";
 
 // While a window is hidden the window manager no longer frames it, and what
-// it leaves behind may read as no frame at all; the frame it had when last
-// shown is the one it gets again.
+// it leaves behind may read as no frame at all; the frame it was last given
+// is the one it gets again.
 std::optional<QMargins> rememberedFrame(QWidget* window) {
     const QVariant last = window->property(kLastFrame);
-    if (window->isVisible() || !last.isValid()) return std::nullopt;
+    if (!last.isValid()) return std::nullopt;
     return last.value<QMargins>();
 }
 
@@ -71,13 +75,17 @@ std::optional<QMargins> rememberedFrame(QWidget* window) {
 
 std::optional<QMargins> windowManagerFrame(QWidget* window) {
     if (!window || !window->isWindow()) return std::nullopt;
-    if (const auto remembered = rememberedFrame(window)) return remembered;
+    const std::optional<QMargins> remembered = rememberedFrame(window);
+    if (remembered && !window->isVisible()) return remembered;
 #if defined(ORVELIN_HAVE_XCB)
     const std::optional<QMargins> frame = x11Frame(window);
 #else
     const std::optional<QMargins> frame;
 #endif
-    if (frame && window->isVisible()) window->setProperty(kLastFrame, QVariant::fromValue(*frame));
+    // A window the window manager is still taking in (or letting go of) may
+    // read as frameless for a moment; its frame does not change meanwhile.
+    if (remembered && (!frame || frame->isNull())) return remembered;
+    if (frame && !frame->isNull()) window->setProperty(kLastFrame, QVariant::fromValue(*frame));
     return frame;
 }
 

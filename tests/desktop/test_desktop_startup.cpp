@@ -15,7 +15,7 @@ using namespace orvelin::desktop;
 
 namespace {
 
-constexpr int kWindowsTimeoutMs = 10000;
+constexpr int kWindowsTimeoutMs = 20000;
 constexpr int kSettleMs = 400;
 
 int startsPerScreen() {

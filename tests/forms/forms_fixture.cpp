@@ -4,6 +4,7 @@
 #include "forms/Code1.h"
 #include "forms/Code3.h"
 #include "forms/FormLook.h"
+#include "platform/ui/withdraw.h"
 #include "platform/codepage/cp1251.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ FormsFixture::FormsFixture(std::size_t editorCapacity) {
     Trivor = new TTrivor;
     Uwens = new TUwens(nullptr, editorCapacity);
     FH = new TFH;
+    // As start-up does: the main window active first, then the dialog.
+    orvelin::platform::waitUntilActive(Uwens, 3000);
     orvelin::forms::bringToFront(Trivor);
     Trivor->MaskEdit1->setFocus();
     if (!QTest::qWaitForWindowActive(Trivor)) qWarning("the session code dialog did not become active");

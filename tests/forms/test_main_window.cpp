@@ -4,6 +4,7 @@
 // dialog in front until a code is accepted.
 
 #include "forms_fixture.h"
+#include "platform/ui/input_block.h"
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
@@ -226,19 +227,32 @@ void MainWindowTest::longTextGetsOneWarningAndOneDone() {
     QVERIFY(!Uwens->LongTextRun);
 }
 
-// The window as a whole stops taking input while the codec runs, its own
-// controls keep their states, and the editor gets the focus back.
+// The window as a whole stops taking input while the codec runs (keys,
+// clicks and menu shortcuts alike), yet nothing in it changes its look: every
+// control keeps its enabled state. The editor keeps the focus.
 void MainWindowTest::windowTakesNoInputOnlyWhileCoding() {
     forms_->acceptCode();
     forms_->putText("Hello");
-    bool windowEnabledAtBox = true;
-    forms_->prompts.onMessage = [&](const MessageBoxRequest&) { windowEnabledAtBox = Uwens->isEnabled(); };
+    bool tookInputAtBox = true;
+    QList<bool> enabledAtBox;
+    std::string textAfterInputAtBox;
+    forms_->prompts.onMessage = [&](const MessageBoxRequest&) {
+        tookInputAtBox = orvelin::platform::takesInput(Uwens);
+        enabledAtBox = {Uwens->isEnabled(), Uwens->aiu1->isEnabled(), Uwens->ToolBar1->isEnabled(),
+                        Uwens->SMT->isEnabled()};
+        QTest::keyClick(Uwens->SMT, Qt::Key_X, Qt::NoModifier);
+        QTest::keyClick(Uwens->SMT, Qt::Key_O, Qt::ControlModifier);  // Open's shortcut
+        QTest::mouseClick(Uwens->ToolButton1, Qt::LeftButton);        // Open's button
+        textAfterInputAtBox = Uwens->SMT->text8();
+    };
 
     decode(Route::ToolButton);
     QCOMPARE(forms_->prompts.messages.size(), 1);
-    QVERIFY(!windowEnabledAtBox);
-    QVERIFY(Uwens->isEnabled());
-    QVERIFY(Uwens->ToolBar1->isEnabled());
+    QVERIFY(!tookInputAtBox);
+    QCOMPARE(enabledAtBox, (QList<bool>{true, true, true, true}));
+    QCOMPARE(textAfterInputAtBox, std::string("Hello"));
+    QVERIFY(forms_->prompts.fileDialogs.isEmpty());
+    QVERIFY(orvelin::platform::takesInput(Uwens));
     QVERIFY(Uwens->SMT->isEnabled());
     QCOMPARE(Uwens->focusWidget(), static_cast<QWidget*>(Uwens->SMT));
 }

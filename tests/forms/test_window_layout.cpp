@@ -32,6 +32,18 @@ void savePicture(QWidget* window, const QString& name) {
     QVERIFY(window->grab().save(dir.filePath(name + QStringLiteral(".png"))));
 }
 
+// On Windows the border is fixed (only maximising grows the window); on X11,
+// whose window managers maximise only a window they may resize, the designed
+// size is the smallest the window takes.
+void expectDesignedSizeKept(const QSize& designed) {
+    QCOMPARE(Uwens->minimumSize(), designed);
+#if defined(Q_OS_WIN)
+    QCOMPARE(Uwens->maximumSize(), designed);
+#else
+    QCOMPARE(Uwens->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+#endif
+}
+
 }  // namespace
 
 class WindowLayoutTest : public FormsTestCase {
@@ -69,7 +81,7 @@ void WindowLayoutTest::dialogHoldsItsControlsInFixedClientArea() {
 void WindowLayoutTest::mainWindowClientAreaHoldsBarsAndEditor() {
     const int menuHeight = Uwens->aiu1->height();
     QCOMPARE(Uwens->size(), QSize(770, 524 + menuHeight));
-    QCOMPARE(Uwens->minimumSize(), Uwens->maximumSize());
+    expectDesignedSizeKept(Uwens->size());
     QVERIFY(Uwens->windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(Uwens->ToolBar1->geometry(), QRect(0, menuHeight, 770, 27));
     QCOMPARE(Uwens->StatusBar1->geometry(), QRect(0, Uwens->height() - 19, 770, 19));
@@ -109,7 +121,7 @@ void WindowLayoutTest::maximisedEditorFillsTheSpace() {
 
     Uwens->showNormal();
     QTRY_COMPARE(Uwens->size(), designed);
-    QCOMPARE(Uwens->minimumSize(), Uwens->maximumSize());
+    expectDesignedSizeKept(designed);
 }
 
 void WindowLayoutTest::savesPicturesOfTheWorkingMainWindow() {

@@ -1,0 +1,188 @@
+// The windows in this process, shown on a desktop of the test's own under
+// openbox, driven with real X input: however the main window is activated
+// while a code is awaited, the session code dialog comes back in front,
+// active, at its place; the main window maximises (the editor taking the
+// room) and restores.
+
+#include "desktop_session.h"
+#include "forms_fixture.h"
+
+#include "forms/Code.h"
+#include "forms/Code1.h"
+#include "platform/ui/application.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <algorithm>
+#include <memory>
+
+using namespace orvelin::desktop;
+using orvelin::testing::FormsFixture;
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+
+DesktopSession* desktop = nullptr;
+
+WindowId idOf(QWidget* window) { return WindowId(window->winId()); }
+
+int stackIndex(WindowId window) {
+    const std::vector<WindowId> order = desktop->probe().stacking();
+    const auto found = std::find(order.begin(), order.end(), window);
+    return found == order.end() ? -1 : int(found - order.begin());
+}
+
+bool dialogInFront() {
+    XProbe& x = desktop->probe();
+    const WindowId dialog = idOf(Trivor);
+    return x.viewable(dialog) && x.activeWindow() == dialog && stackIndex(dialog) > stackIndex(idOf(Uwens)) &&
+           QApplication::activeWindow() == Trivor && Trivor->MaskEdit1->hasFocus();
+}
+
+QString describe() {
+    XProbe& x = desktop->probe();
+    return QStringLiteral("dialog %1 stack %2 outer %3; main stack %4; active 0x%5 (dialog 0x%6); Qt active %7")
+        .arg(x.viewable(idOf(Trivor)) ? QStringLiteral("mapped") : QStringLiteral("UNMAPPED"))
+        .arg(stackIndex(idOf(Trivor)))
+        .arg(QString::fromStdString(x.outerRect(idOf(Trivor)).toString()))
+        .arg(stackIndex(idOf(Uwens)))
+        .arg(x.activeWindow(), 0, 16)
+        .arg(idOf(Trivor), 0, 16)
+        .arg(QApplication::activeWindow() ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
+                                          : QStringLiteral("none"));
+}
+
+QPoint centredOuterPlace(const Rect& outer) {
+    const QSize screen = desktop->screenSize();
+    return {(screen.width() - outer.width) / 2, (screen.height() - outer.height) / 2};
+}
+
+bool xdotool(const QStringList& arguments) { return desktop->run(QStringLiteral("xdotool"), arguments); }
+
+bool clickAt(const QPoint& point) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool key(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
+
+// Settles the windows as start-up leaves them, with the dialog in front.
+std::unique_ptr<FormsFixture> freshForms() {
+    auto forms = std::make_unique<FormsFixture>();
+    waitFor(dialogInFront, kTimeoutMs);
+    return forms;
+}
+
+}  // namespace
+
+class DesktopWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { forms_ = freshForms(); }
+    void cleanup() { forms_.reset(); }
+
+    void dialogComesBackInFrontAfterAnyActivation_data();
+    void dialogComesBackInFrontAfterAnyActivation();
+    void mainWindowMaximisesAndRestores();
+
+private:
+    std::unique_ptr<FormsFixture> forms_;
+};
+
+void DesktopWindowsTest::dialogComesBackInFrontAfterAnyActivation_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click on the title bar") << QStringLiteral("title bar");
+    QTest::newRow("click in the editor") << QStringLiteral("editor");
+    QTest::newRow("a menu opened and closed with Escape") << QStringLiteral("menu");
+    QTest::newRow("activated by the window manager") << QStringLiteral("window manager");
+    QTest::newRow("Alt+Tab") << QStringLiteral("alt+tab");
+}
+
+void DesktopWindowsTest::dialogComesBackInFrontAfterAnyActivation() {
+    QFETCH(QString, how);
+    QVERIFY2(dialogInFront(), qPrintable(QStringLiteral("at start: ") + describe()));
+    XProbe& x = desktop->probe();
+    const Rect dialogPlace = x.outerRect(idOf(Trivor));
+    QCOMPARE(QPoint(dialogPlace.x, dialogPlace.y), centredOuterPlace(dialogPlace));
+    const Rect main = x.clientRect(idOf(Uwens));
+
+    if (how == QLatin1String("title bar")) {
+        QVERIFY(clickAt(QPoint(main.x + 60, main.y - 10)));
+    } else if (how == QLatin1String("editor")) {
+        const QPoint inEditor = Uwens->SMT->mapToGlobal(QPoint(30, 200));
+        QVERIFY(clickAt(inEditor));
+    } else if (how == QLatin1String("menu")) {
+        const QRect file = Uwens->aiu1->actionGeometry(Uwens->N1->menuAction());
+        QVERIFY(clickAt(Uwens->aiu1->mapToGlobal(file.center())));
+        QVERIFY2(waitFor([] { return Uwens->N1->isVisible(); }, kTimeoutMs), qPrintable(describe()));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(waitFor([] { return !Uwens->N1->isVisible(); }, kTimeoutMs));
+    } else if (how == QLatin1String("window manager")) {
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(idOf(Uwens))}));
+    } else {
+        QVERIFY(key(QStringLiteral("alt+Tab")));
+    }
+    QTest::qWait(300);
+    QVERIFY2(waitFor(dialogInFront, kTimeoutMs), qPrintable(describe()));
+    QCOMPARE(x.outerRect(idOf(Trivor)), dialogPlace);
+}
+
+void DesktopWindowsTest::mainWindowMaximisesAndRestores() {
+    forms_->acceptCode();
+    XProbe& x = desktop->probe();
+    const WindowId main = idOf(Uwens);
+    QVERIFY(waitFor([&] { return x.activeWindow() == main; }, kTimeoutMs));
+    const std::vector<std::string> allowed = x.allowedActions(main);
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        QVERIFY2(std::find(allowed.begin(), allowed.end(), action) != allowed.end(), action);
+    const QSize designed = Uwens->size();
+    const QRect panel = Uwens->StatusPanel0->geometry();
+
+    QVERIFY(desktop->run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                    QStringLiteral("0x") + QString::number(main, 16),
+                                                    QStringLiteral("-b"),
+                                                    QStringLiteral("add,maximized_vert,maximized_horz")}));
+    QVERIFY(waitFor([&] { return Uwens->isMaximized() && Uwens->width() > designed.width(); }, kTimeoutMs));
+    QTest::qWait(200);
+    const Rect outer = x.outerRect(main);
+    QCOMPARE(outer.width, desktop->screenSize().width());
+    const QRect toolBar = Uwens->ToolBar1->geometry();
+    const QRect status = Uwens->StatusBar1->geometry();
+    QCOMPARE(Uwens->SMT->geometry(), QRect(0, toolBar.bottom() + 1, Uwens->width(), status.top() - toolBar.bottom() - 1));
+    QCOMPARE(status.bottom(), Uwens->height() - 1);
+    QCOMPARE(Uwens->StatusPanel0->geometry(), panel);
+
+    QVERIFY(desktop->run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                    QStringLiteral("0x") + QString::number(main, 16),
+                                                    QStringLiteral("-b"),
+                                                    QStringLiteral("remove,maximized_vert,maximized_horz")}));
+    QVERIFY(waitFor([&] { return !Uwens->isMaximized() && Uwens->size() == designed; }, kTimeoutMs));
+    QCOMPARE(Uwens->StatusPanel0->geometry(), panel);
+}
+
+int main(int argc, char** argv) {
+    DesktopSession session(QSize(1280, 1024));
+    if (!session.failure().isEmpty()) {
+        qCritical("%s", qPrintable(session.failure()));
+        return 1;
+    }
+    session.enterInThisProcess();
+    desktop = &session;
+    orvelin::platform::Application application(argc, argv);
+    DesktopWindowsTest test;
+    const int result = QTest::qExec(&test, argc, argv);
+    desktop = nullptr;
+    return result;
+}
+
+#include "test_desktop_windows.moc"
