@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -55,6 +56,16 @@ QString startNotice() {
         "Файл->Сохранить.");
 }
 
+
+// The disabled editor holds the start notice, the one instruction that
+// matters before a code is given: it keeps the colours of an enabled one
+// (Qt's grey on grey would be barely legible) and still takes no input.
+void keepTextReadableWhileDisabled(QWidget* editor) {
+    QPalette palette = editor->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::Window, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    editor->setPalette(palette);
+}
 
 }  // namespace
 
@@ -155,6 +166,7 @@ void TUwens::createEditor(std::size_t capacity) {
     setCentralWidget(SMT);
     SMT->setText8(orvelin::cp1251::fromUtf16(startNotice().toStdU16String()));
     SMT->clearUndoHistory();  // the notice is not the user's to undo
+    keepTextReadableWhileDisabled(SMT);
     SMT->setEnabled(false);
 }
 

@@ -57,6 +57,7 @@ EightBitEdit::EightBitEdit(QWidget* parent, std::size_t capacity)
     unshaped.setKerning(false);
     setFont(unshaped);
     updateMetrics();
+    installAccessibility();
 }
 
 EightBitEdit::~EightBitEdit() = default;
@@ -67,6 +68,13 @@ std::string EightBitEdit::text8() const
 {
     const auto& text = history_.text();
     return text.copy(0, text.size());
+}
+
+std::string EightBitEdit::text8(std::size_t from, std::size_t to) const
+{
+    const auto& text = history_.text();
+    to = std::min(to, text.size());
+    return text.copy(std::min(from, to), to);
 }
 
 std::shared_ptr<const std::string> EightBitEdit::sharedText8() const

@@ -50,6 +50,8 @@ public:
 
     // The whole text as bytes, line breaks as CR LF.
     std::string text8() const;
+    // The bytes of [from, to), clamped to the text.
+    std::string text8(std::size_t from, std::size_t to) const;
     // The same without a copy: the text's own store (joined into one first
     // when edits left it in pieces).
     std::shared_ptr<const std::string> sharedText8() const;
@@ -175,6 +177,8 @@ private:
     void insertTypedText(const QString& text);
     void moveVertically(long long rows, bool keepAnchor);
     void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
+
+    static void installAccessibility();
 
     // Layout and painting.
     void updateMetrics();

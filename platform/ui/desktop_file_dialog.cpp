@@ -56,6 +56,8 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request) {
     if (!request.filter.isEmpty()) dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setSizeGripEnabled(true);
+    // Room for the list's name, size, type and date columns side by side.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(800, 540)));
     dialog.setWindowModality(request.owner ? Qt::WindowModal : Qt::ApplicationModal);
     showInitialName(dialog, request.initialFileName);
 }

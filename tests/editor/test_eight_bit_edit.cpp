@@ -8,6 +8,7 @@
 #include "platform/ui/error_box.h"
 #include "support/recording_prompts.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -201,6 +202,7 @@ private slots:
     void contextMenuOffersStandardCommands();
     void undoOfWholeTextBringsItsRowsBack();
     void copiedTextStaysThroughLaterEdits();
+    void assistiveTechnologySeesEditableText();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -865,6 +867,19 @@ void EightBitEditTest::copiedTextStaysThroughLaterEdits()
     QVERIFY(copied);
     QCOMPARE(copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)), QByteArray("ab\rc\r\n\xE9"));
     QCOMPARE(copied->text(), QStringLiteral("ab\rc\r\n\u0439"));
+}
+
+void EightBitEditTest::assistiveTechnologySeesEditableText()
+{
+    editor_->setText8("ab\r\n\xC6");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor_);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("ab\r\n\u0416"));
+    QVERIFY(accessible->state().editable);
+    QVERIFY(!accessible->state().readOnly);
+    editor_->setReadOnly(true);
+    QVERIFY(accessible->state().readOnly);
 }
 
 QTEST_MAIN(EightBitEditTest)

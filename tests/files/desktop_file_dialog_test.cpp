@@ -187,6 +187,21 @@ private slots:
         QVERIFY(grip);
     }
 
+    // Qt's own opening size (624 x 412) cuts the list's columns.
+    void opensBigEnoughForItsColumns() {
+        QSize size;
+        QStringList stray;
+        runDialog(
+            request(FileDialogRequest::Kind::Save, "*.txt"),
+            [&](QFileDialog& dialog) {
+                size = dialog.size();
+                dialog.reject();
+            },
+            stray);
+        QVERIFY2(size.width() >= 800 && size.height() >= 540,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    }
+
     // Proves the watch above can see a trace: Qt's dialog left to itself
     // writes its history into the user's settings when destroyed.
     void aPlainQtDialogWouldLeaveATrace() {

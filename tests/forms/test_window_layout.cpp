@@ -9,6 +9,10 @@
 #include "platform/ui/application.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <cmath>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +59,8 @@ private slots:
     void toolBarButtonsInOrderWithoutFocus();
     void maximisedEditorFillsTheSpace();
     void savesPicturesOfTheWorkingMainWindow();
+    void formsUseTheMetricCompatibleFace();
+    void startNoticeIsReadableWhileEditorIsDisabled();
 };
 
 void WindowLayoutTest::dialogHoldsItsControlsInFixedClientArea() {
@@ -140,6 +146,48 @@ void WindowLayoutTest::savesPicturesOfTheWorkingMainWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(Uwens->Edit));
     savePicture(Uwens->Edit, QStringLiteral("menu-edit"));
     Uwens->Edit->hide();
+}
+
+// Liberation Sans has the widths of the sans faces the forms were laid out
+// with, so their texts wrap and fit as designed.
+void WindowLayoutTest::formsUseTheMetricCompatibleFace() {
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        QSKIP("Liberation Sans (fonts-liberation2) is not installed");
+    for (QWidget* window : {static_cast<QWidget*>(Trivor), static_cast<QWidget*>(Uwens)})
+        QCOMPARE(QFontInfo(window->font()).family(), QStringLiteral("Liberation Sans"));
+}
+
+namespace {
+
+double luminance(QRgb rgb) {
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+}  // namespace
+
+// The notice is the one instruction that matters before a code is given: its
+// text stands out from the background (WCAG contrast of 4.5:1 or more) while
+// the editor takes no input.
+void WindowLayoutTest::startNoticeIsReadableWhileEditorIsDisabled() {
+    QVERIFY(!Uwens->SMT->isEnabled());
+    const QImage picture = Uwens->SMT->grab().toImage();
+    const QRgb background = picture.pixel(4, picture.height() - 4);
+    double darkest = luminance(background), lightest = darkest;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < picture.width() / 2; ++x) {
+            const double l = luminance(picture.pixel(x, y));
+            darkest = std::min(darkest, l);
+            lightest = std::max(lightest, l);
+        }
+    const double backgroundLuminance = luminance(background);
+    const double text = std::abs(darkest - backgroundLuminance) > std::abs(lightest - backgroundLuminance) ? darkest
+                                                                                                            : lightest;
+    const double contrast = (std::max(text, backgroundLuminance) + 0.05) / (std::min(text, backgroundLuminance) + 0.05);
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast, 0, 'f', 2)));
 }
 
 ORVELIN_FORMS_TEST_MAIN(WindowLayoutTest)
