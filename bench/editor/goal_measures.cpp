@@ -25,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvelin::bench {
@@ -210,10 +211,14 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
 
     writeFile(files.saved, {});
     Uwens->CurrentFileName = files.saved;
+    // Each write starts with nothing else of ours waiting for the disk, so
+    // neither pays for the other's writing back.
+    ::sync();
     m.add(kSave, timeOf([] { Uwens->N5Click(); }).wallMs);
     if (QFile(files.saved).size() != static_cast<qint64>(plain.size()))
         std::printf("  WRONG FILE after Save\n");
     QFile::remove(files.copied);
+    ::sync();
     m.add(kDd, timeOf([&] {
                    QProcess::execute(QStringLiteral("dd"),
                                      {QStringLiteral("if=") + files.plain, QStringLiteral("of=") + files.copied,
