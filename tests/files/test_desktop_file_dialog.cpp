@@ -228,4 +228,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "desktop_file_dialog_test.moc"
+#include "test_desktop_file_dialog.moc"

@@ -490,4 +490,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TextFileTest)
-#include "text_file_test.moc"
+#include "test_text_file.moc"

@@ -547,4 +547,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "file_commands_test.moc"
+#include "test_file_commands.moc"

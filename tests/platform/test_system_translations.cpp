@@ -54,4 +54,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_system_translations.moc"
+#include "test_system_translations.moc"

@@ -61,4 +61,4 @@ void TestErrorBox::platformErrorKeepsNonAsciiMessage() {
 }
 
 QTEST_APPLESS_MAIN(TestErrorBox)
-#include "tst_error_box.moc"
+#include "test_error_box.moc"

@@ -162,4 +162,4 @@ void TestDesktopPrompts::boxModalityFollowsOwner() {
 }
 
 QTEST_MAIN(TestDesktopPrompts)
-#include "tst_desktop_prompts.moc"
+#include "test_desktop_prompts.moc"

@@ -6,7 +6,7 @@
 # own (-displayfd), so parallel runs never meet. The box's text is checked by
 # the window's own tests; here only that it shows, under the program's title.
 #
-# Use: window_at_file_size_limit.sh PATH/TO/orvelin
+# Use: test_window_at_file_size_limit.sh PATH/TO/orvelin
 set -euo pipefail
 
 program="$1"

@@ -110,4 +110,4 @@ void TestPrompts::innermostInstalledPromptsAnswerUntilTheyGo() {
 }
 
 QTEST_APPLESS_MAIN(TestPrompts)
-#include "tst_prompts.moc"
+#include "test_prompts.moc"

@@ -122,7 +122,7 @@ void TestApplication::escapedExceptionIsShownOnceAndLoopGoesOn() {
     QCOMPARE(prompts.messages.size(), 1);
     const MessageBoxRequest& box = prompts.messages.first();
     QCOMPARE(box.text, text);
-    QCOMPARE(box.caption, QString("tst_platform_application"));
+    QCOMPARE(box.caption, QString("test_platform_application"));
     QCOMPARE(box.icon, Icon::Error);
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(box.owner, nullptr);
@@ -159,7 +159,7 @@ void TestApplication::guardedHandlerStopsTheFailureAtTheSignal() {
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages.first().text, text);
     QCOMPARE(prompts.messages.first().icon, Icon::Error);
-    QCOMPARE(prompts.messages.first().caption, QString("tst_platform_application"));
+    QCOMPARE(prompts.messages.first().caption, QString("test_platform_application"));
 }
 
 void TestApplication::onlyClosingMainFormEndsLoop_data() {
@@ -253,4 +253,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_application.moc"
+#include "test_application.moc"

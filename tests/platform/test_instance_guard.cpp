@@ -146,4 +146,4 @@ void TestInstanceGuard::unusableFolderLeavesGuardUnavailable() {
 }
 
 QTEST_APPLESS_MAIN(TestInstanceGuard)
-#include "tst_instance_guard.moc"
+#include "test_instance_guard.moc"
