@@ -11,6 +11,7 @@
 #include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
 #include "platform/ui/input_block.h"
+#include "platform/ui/menu_keyboard.h"
 #include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
@@ -126,6 +127,7 @@ void TUwens::createMenu() {
 
     // A command straight on the menu bar rather than a menu.
     N7 = aiu1->addAction(QStringLiteral("О программе"));
+    prompts::reachMenusByKeyboard(this, aiu1);
 }
 
 QToolButton* TUwens::addToolButton(const QString& hint, int imageIndex, void (TUwens::*handler)()) {

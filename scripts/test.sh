@@ -7,12 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
+# Warnings are errors in every build of a test run (a build folder made
+# before keeps its own setting, except build/, configured below).
+export ORVELIN_WERROR=ON
 jobs=$(nproc)
 started=$SECONDS
 step() { printf '== %s (%ds)\n' "$*" $((SECONDS - started)); }
 
 step "build: configuring and building everything"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELIN_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
 step "tests: the whole suite, headless"

@@ -1,12 +1,17 @@
 #include "desktop_prompts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 #include <cstdio>
 
 namespace orvelin::platform {
 namespace {
+
+constexpr int kTitleBarButtonsRoom = 140;  // icon, minimise, maximise, close and margins
 
 QMessageBox::Icon toQtIcon(Icon icon) {
     switch (icon) {
@@ -32,6 +37,19 @@ Answer reportWithoutWindows(const MessageBoxRequest& request) {
     return request.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 
+// A box sizes itself to its text alone; under a short text ("Готово") the
+// window manager would cut a longer caption ("Information") to "…". Room is
+// kept for the caption in a bold title face beside the title bar's icon and
+// buttons.
+void keepCaptionVisible(QMessageBox& box) {
+    QFont title = box.font();
+    title.setBold(true);
+    const int room = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kTitleBarButtonsRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 }  // namespace
 
 Answer DesktopPrompts::messageBox(const MessageBoxRequest& request) {
@@ -45,6 +63,7 @@ Answer DesktopPrompts::messageBox(const MessageBoxRequest& request) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     box.setWindowModality(modalityFor(request));
+    keepCaptionVisible(box);
     const int pressed = box.exec();
     if (!yesNo) return Answer::Ok;
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;

@@ -2,7 +2,8 @@
 // openbox, driven with real X input: however the main window is activated
 // while a code is awaited, the session code dialog comes back in front,
 // active, at its place; the main window maximises (the editor taking the
-// room) and restores.
+// room) and restores; F10 and Alt reach the menus; Alt with a letter types
+// nothing.
 
 #include "desktop_session.h"
 #include "forms_fixture.h"
@@ -75,6 +76,14 @@ bool clickAt(const QPoint& point) {
 
 bool key(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
 
+// The code accepted, then the main window activated by the window manager,
+// with the keyboard in the editor.
+bool acceptCodeAndWork(FormsFixture& forms) {
+    forms.acceptCode();
+    return xdotool({QStringLiteral("windowactivate"), QString::number(idOf(Uwens))}) &&
+           waitFor([] { return QApplication::activeWindow() == Uwens && Uwens->SMT->hasFocus(); }, kTimeoutMs);
+}
+
 // Settles the windows as start-up leaves them, with the dialog in front.
 std::unique_ptr<FormsFixture> freshForms() {
     auto forms = std::make_unique<FormsFixture>();
@@ -94,6 +103,9 @@ private slots:
     void dialogComesBackInFrontAfterAnyActivation_data();
     void dialogComesBackInFrontAfterAnyActivation();
     void mainWindowMaximisesAndRestores();
+    void keyboardReachesTheMenus_data();
+    void keyboardReachesTheMenus();
+    void altWithALetterTypesNothing();
 
 private:
     std::unique_ptr<FormsFixture> forms_;
@@ -168,6 +180,44 @@ void DesktopWindowsTest::mainWindowMaximisesAndRestores() {
                                                     QStringLiteral("remove,maximized_vert,maximized_horz")}));
     QVERIFY(waitFor([&] { return !Uwens->isMaximized() && Uwens->size() == designed; }, kTimeoutMs));
     QCOMPARE(Uwens->StatusPanel0->geometry(), panel);
+}
+
+void DesktopWindowsTest::keyboardReachesTheMenus_data() {
+    QTest::addColumn<QString>("enter");
+    QTest::newRow("F10") << QStringLiteral("F10");
+    QTest::newRow("Alt alone") << QStringLiteral("alt");
+}
+
+void DesktopWindowsTest::keyboardReachesTheMenus() {
+    QFETCH(QString, enter);
+    QVERIFY(acceptCodeAndWork(*forms_));
+    QVERIFY(key(enter));
+    QVERIFY2(waitFor([] { return Uwens->aiu1->activeAction() == Uwens->N1->menuAction(); }, kTimeoutMs),
+             qPrintable(enter));
+    QVERIFY(key(QStringLiteral("Right")));
+    QVERIFY(waitFor([] { return Uwens->aiu1->activeAction() == Uwens->Edit->menuAction(); }, kTimeoutMs));
+    QVERIFY(key(QStringLiteral("Down")));
+    QVERIFY(waitFor([] { return Uwens->Edit->isVisible(); }, kTimeoutMs));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QVERIFY(waitFor([] { return !Uwens->aiu1->activeAction() && !Uwens->Edit->isVisible(); }, kTimeoutMs));
+    QCOMPARE(Uwens->SMT->text8(), std::string());
+}
+
+void DesktopWindowsTest::altWithALetterTypesNothing() {
+    QVERIFY(acceptCodeAndWork(*forms_));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
+    QVERIFY(waitFor([] { return Uwens->SMT->text8() == "ab"; }, kTimeoutMs));
+    for (const QString& keys : {QStringLiteral("alt+f"), QStringLiteral("alt+x"), QStringLiteral("alt+e")}) {
+        QVERIFY(key(keys));
+        QTest::qWait(100);
+        // A menu the letter may have opened goes away again.
+        if (QApplication::activePopupWidget()) QVERIFY(key(QStringLiteral("Escape")));
+        if (Uwens->aiu1->activeAction()) QVERIFY(key(QStringLiteral("Escape")));
+    }
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("c")}));
+    QVERIFY(waitFor([] { return Uwens->SMT->text8().size() == 3; }, kTimeoutMs));
+    QCOMPARE(Uwens->SMT->text8(), std::string("abc"));
 }
 
 int main(int argc, char** argv) {

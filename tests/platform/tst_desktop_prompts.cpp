@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ struct SeenBox {
     Qt::TextFormat format = Qt::AutoText;
     Qt::WindowModality modality = Qt::NonModal;
     QWidget* parent = nullptr;
+    int width = 0;
 };
 
 QMessageBox* visibleMessageBox() {
@@ -48,6 +50,7 @@ void inspectThenPress(SeenBox& seen, QMessageBox::StandardButton press, int trie
         seen.format = box->textFormat();
         seen.modality = box->windowModality();
         seen.parent = box->parentWidget();
+        seen.width = box->width();
         box->button(press)->click();
     });
 }
@@ -59,6 +62,7 @@ class TestDesktopPrompts : public QObject {
 private slots:
     void boxShowsRequestAndReturnsAnswer_data();
     void boxShowsRequestAndReturnsAnswer();
+    void boxIsWideEnoughForItsCaption();
     void boxModalityFollowsOwner_data();
     void boxModalityFollowsOwner();
 };
@@ -109,6 +113,22 @@ void TestDesktopPrompts::boxShowsRequestAndReturnsAnswer() {
     QCOMPARE(seen.buttons, buttons == Buttons::Ok ? QMessageBox::StandardButtons(QMessageBox::Ok)
                                                   : QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(seen.defaultButton, defaultButton);
+}
+
+// A short text under a longer caption: the title bar, with the window
+// manager's bold face and its buttons, must show the whole caption.
+void TestDesktopPrompts::boxIsWideEnoughForItsCaption() {
+    MessageBoxRequest request;
+    request.text = QString::fromUtf8("Готово");
+    request.caption = QStringLiteral("Information");
+    SeenBox seen;
+    inspectThenPress(seen, QMessageBox::Ok);
+    DesktopPrompts().messageBox(request);
+    QVERIFY(seen.found);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int captionRoom = QFontMetrics(bold).horizontalAdvance(request.caption) + 140;
+    QVERIFY2(seen.width >= captionRoom, qPrintable(QStringLiteral("%1 < %2").arg(seen.width).arg(captionRoom)));
 }
 
 void TestDesktopPrompts::boxModalityFollowsOwner_data() {
