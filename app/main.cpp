@@ -1,69 +1,29 @@
 // Program entry: one copy per logon session, the three windows in their fixed
 // order, the session code dialog first in front, then the message loop.
 #include "display_check.h"
+#include "startup.h"
 
-#include "Code.h"
-#include "Code1.h"
-#include "Code3.h"
 #include "FormLook.h"
 #include "platform/guard/instance_guard.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_box.h"
 #include "platform/ui/runtime_dir.h"
-#include "platform/ui/withdraw.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <memory>
 
 namespace {
 
-constexpr int kActivationTimeoutMs = 3000;
-
-// The windows live until the end of the run and go before the application.
-struct Forms {
-    std::unique_ptr<TTrivor> trivor;
-    std::unique_ptr<TUwens> uwens;
-    std::unique_ptr<TFH> fh;
-
-    ~Forms() {
-        fh.reset();
-        FH = nullptr;
-        uwens.reset();
-        trivor.reset();
-    }
-};
-
-void createForms(Forms& forms) {
-    // The first form created is the main form: closing it ends the program.
-    forms.trivor = std::make_unique<TTrivor>();
-    Trivor = forms.trivor.get();
-    // Shown while it is being created, before the About window exists.
-    forms.uwens = std::make_unique<TUwens>();
-    Uwens = forms.uwens.get();
-    forms.fh = std::make_unique<TFH>();
-    FH = forms.fh.get();
-}
-
-void showMainForm() {
-    // The main window, shown while it was created, is active before the
-    // dialog comes up, as it would be at once on other platforms; a window
-    // manager that activates it later would otherwise make it take the
-    // dialog's place in front.
-    orvelin::platform::waitUntilActive(Uwens, kActivationTimeoutMs);
-    orvelin::forms::bringToFront(Trivor);
-    Trivor->MaskEdit1->setFocus();
-}
+using orvelin::app::Forms;
 
 // A failure while the windows are created or the dialog is first shown is
 // reported, and the program then ends.
 bool startForms(Forms& forms) {
     try {
-        createForms(forms);
-        showMainForm();
+        orvelin::app::createForms(forms);
+        orvelin::app::showSessionCodeDialog();
         return true;
     } catch (const std::exception& failure) {
         orvelin::platform::showStandardErrorBoxFor(&failure);

@@ -225,27 +225,23 @@ void EightBitEdit::setReadOnly(bool readOnly)
 
 void EightBitEdit::undo()
 {
-    if (!isUndoAvailable())
-        return;
-    const std::size_t oldAnchor = anchor_;
-    const std::size_t oldCaret = caret_;
-    Selection selection;
-    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
-    const Change change = history_.undo(selection);
-    setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, before);
-    emitSelectionSignals(oldAnchor, oldCaret);
+    if (isUndoAvailable())
+        takeHistoryStep(&orvelin::editor::TextHistory::undo);
 }
 
 void EightBitEdit::redo()
 {
-    if (!isRedoAvailable())
-        return;
+    if (isRedoAvailable())
+        takeHistoryStep(&orvelin::editor::TextHistory::redo);
+}
+
+void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&))
+{
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
-    const Change change = history_.redo(selection);
+    const Change change = (history_.*step)(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
     afterChange(change, before);
     emitSelectionSignals(oldAnchor, oldCaret);

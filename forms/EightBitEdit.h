@@ -154,6 +154,8 @@ private:
     bool replaceRange(std::size_t from, std::size_t to, const orvelin::editor::Pieces& with, bool typed);
     bool insertBytes(std::string_view bytes, bool typed);
     void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before);
+    // Undo or redo: one step of the history, its selection restored.
+    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&));
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();

@@ -500,16 +500,10 @@ void EightBitEdit::startDrag()
         removeSelection();
 }
 
+// Entering is the first move: the same check and the same drop caret.
 void EightBitEdit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (readOnly_ || !canInsert(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    dropCaretShown_ = true;
-    dropCaret_ = hitTest(event->position().toPoint()).position;
-    viewport()->update();
+    dragMoveEvent(event);
 }
 
 void EightBitEdit::dragMoveEvent(QDragMoveEvent* event)

@@ -2,9 +2,6 @@
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
-#include "forms/Code3.h"
-#include "forms/FormLook.h"
-#include "platform/ui/withdraw.h"
 #include "platform/codepage/cp1251.h"
 
 #include <QApplication>
@@ -26,22 +23,12 @@ Qt::Key keyOf(QChar character) {
 }  // namespace
 
 FormsFixture::FormsFixture(std::size_t editorCapacity) {
-    Trivor = new TTrivor;
-    Uwens = new TUwens(nullptr, editorCapacity);
-    FH = new TFH;
-    // As start-up does: the main window active first, then the dialog.
-    orvelin::platform::waitUntilActive(Uwens, 3000);
-    orvelin::forms::bringToFront(Trivor);
-    Trivor->MaskEdit1->setFocus();
+    app::createForms(forms_, editorCapacity);
+    app::showSessionCodeDialog();
     if (!QTest::qWaitForWindowActive(Trivor)) qWarning("the session code dialog did not become active");
 }
 
-FormsFixture::~FormsFixture() {
-    delete FH;
-    FH = nullptr;
-    delete Uwens;
-    delete Trivor;
-}
+FormsFixture::~FormsFixture() = default;
 
 void FormsFixture::typeCode(const QString& text) { typeText(Trivor->MaskEdit1, text); }
 

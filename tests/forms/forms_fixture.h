@@ -2,6 +2,7 @@
 // The program's three windows, created as start-up creates them, with the
 // prompts recorded instead of shown.
 
+#include "app/startup.h"
 #include "forms/EightBitEdit.h"
 #include "support/recording_prompts.h"
 
@@ -33,6 +34,9 @@ public:
     // Puts bytes into the editor and the focus on it.
     void putText(std::string_view bytes);
     QString statusText() const;
+
+private:
+    app::Forms forms_;  // after the prompts, so the windows go first
 };
 
 // A test case whose every test function starts with fresh windows.
