@@ -71,6 +71,15 @@ void reportCrashesWithTheSession()
         std::signal(signal, reportCrash);
 }
 
+// Qt Test ends a test function after five minutes; a long run asks for
+// more. Set before main, where Qt Test reads it.
+const bool longRunsAllowed = [] {
+    const qint64 seconds = qEnvironmentVariable("ORVELIN_FUZZ_SECONDS").toLongLong();
+    if (seconds > 200 && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number((seconds + 600) * 1000));
+    return true;
+}();
+
 std::unique_ptr<EightBitEdit> freshEditor(std::size_t capacity)
 {
     auto editor = std::make_unique<EightBitEdit>(nullptr, capacity);
