@@ -3,7 +3,6 @@
 #include "Code.h"
 #include "Code1.h"
 #include "Code3.h"
-#include "FormLook.h"
 #include "platform/ui/withdraw.h"
 
 #include <QLineEdit>
@@ -39,8 +38,7 @@ void showSessionCodeDialog() {
     // manager that activates it later would otherwise make it take the
     // dialog's place in front.
     orvelin::platform::waitUntilActive(Uwens, kActivationTimeoutMs);
-    orvelin::forms::bringToFront(Trivor);
-    Trivor->MaskEdit1->setFocus();
+    Trivor->ShowInFront();
 }
 
 }  // namespace orvelin::app

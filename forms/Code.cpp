@@ -8,15 +8,12 @@
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
-#include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
 #include "platform/ui/input_block.h"
 #include "platform/ui/menu_keyboard.h"
-#include "platform/ui/withdraw.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,7 +21,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -345,13 +341,13 @@ void TUwens::FormActivate() {
     // must find nothing to do.
     if (keepingDialogInFront_ || !Trivor || !Trivor->isVisible()) return;
     QScopedValueRollback<bool> busy(keepingDialogInFront_, true);
-    const QSize dialogSize = orvelin::platform::outerGeometry(Trivor).size();
-    // In front; asking for its activation too would only race the hiding.
-    Trivor->show();
-    Trivor->raise();
-    orvelin::platform::withdraw(Trivor);
-    const QSize primarySize = QGuiApplication::primaryScreen()->geometry().size();
-    orvelin::platform::moveOuterTo(Trivor, orvelin::platform::centredOnPrimary(primarySize, dialogSize));
-    orvelin::forms::bringToFront(Trivor);
-    Trivor->MaskEdit1->setFocus();
+    Trivor->ComeBackInFront();
+}
+
+void TUwens::BeginSession() {
+    ToolBar1->setEnabled(true);
+    ClearEditorForSession();
+    SMT->setEnabled(true);
+    orvelin::forms::bringToFront(this);
+    SMT->setFocus();
 }

@@ -87,6 +87,10 @@ public:
     // and without leaving the notice in the undo history.
     void ClearEditorForSession();
 
+    // The code is accepted: the tool bar and the editor wake up, the editor
+    // empty and in front with the focus.
+    void BeginSession();
+
     // File commands (CodeFiles.cpp).
     void OpenTextFile();
     void SaveToCurrentFile();

@@ -1,22 +1,24 @@
 #include "Code1.h"
 
 #include "Code.h"
-#include "EightBitEdit.h"
 #include "FormLook.h"
 #include "codec/codec.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
 #include "platform/ui/empty_caption.h"
+#include "platform/ui/frame_extents.h"
 #include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/withdraw.h"
 
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolBar>
+#include <QScreen>
 
 TTrivor* Trivor = nullptr;
 
@@ -161,9 +163,21 @@ void TTrivor::Button1Click() {
     Button1->setEnabled(false);
     setEnabled(false);
     hide();
-    Uwens->ToolBar1->setEnabled(true);
-    Uwens->ClearEditorForSession();
-    Uwens->SMT->setEnabled(true);
-    orvelin::forms::bringToFront(Uwens);
-    Uwens->SMT->setFocus();
+    Uwens->BeginSession();
+}
+
+void TTrivor::ShowInFront() {
+    orvelin::forms::bringToFront(this);
+    MaskEdit1->setFocus();
+}
+
+void TTrivor::ComeBackInFront() {
+    const QSize dialogSize = orvelin::platform::outerGeometry(this).size();
+    // In front; asking for its activation too would only race the hiding.
+    show();
+    raise();
+    orvelin::platform::withdraw(this);
+    const QSize primarySize = QGuiApplication::primaryScreen()->geometry().size();
+    orvelin::platform::moveOuterTo(this, orvelin::platform::centredOnPrimary(primarySize, dialogSize));
+    ShowInFront();
 }

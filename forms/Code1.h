@@ -25,6 +25,12 @@ public:
     // The session code as the codec takes it: MaskEdit1's text in Windows-1251.
     std::string SessionCode() const;
 
+    // In front and active, with the focus in the code field.
+    void ShowInFront();
+    // Back in front of the main window, centred on the primary screen, while
+    // the code is still awaited (the main window's activation asks for it).
+    void ComeBackInFront();
+
     void MaskEdit1Change();
     // Returns false when the character must not reach the field.
     bool MaskEdit1KeyPress(char16_t key);
