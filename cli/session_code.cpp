@@ -45,7 +45,7 @@ bool readCodeFileHead(const std::string& path, std::string& head, std::string& e
     char chunk[4096];
     int failure = 0;
     while (head.size() < kCodeFileReadLimit && !hasLineBreak(head)) {
-        const auto got = retryOnInterrupt([&] { return read(fd, chunk, sizeof chunk); });
+        const auto got = retryOnEintr([&] { return read(fd, chunk, sizeof chunk); });
         if (got < 0) failure = errno;
         if (got <= 0) break;
         head.append(chunk, static_cast<std::size_t>(got));

@@ -57,7 +57,7 @@ int openForReading(const std::string& path, OpenMode mode) {
     return _wopen(platform::files::wideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (mode == OpenMode::WithoutWaiting ? O_NONBLOCK : 0);
-    return retryOnInterrupt([&] { return open(path.c_str(), flags); });
+    return retryOnEintr([&] { return open(path.c_str(), flags); });
 #endif
 }
 
@@ -67,7 +67,7 @@ namespace {
 template <typename ReadSome>
 int fill(ReadSome readSome, char* into, std::size_t size, std::size_t& got) {
     for (got = 0; got < size;) {
-        const auto n = retryOnInterrupt([&] { return readSome(into + got, std::min(size - got, kLargestCall)); });
+        const auto n = retryOnEintr([&] { return readSome(into + got, std::min(size - got, kLargestCall)); });
         if (n < 0) return errno;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -90,7 +90,7 @@ int readToEnd(int fd, ByteBuffer& buffer) {
     for (;;) {
         if (buffer.freeSize() == 0 && !buffer.reserveMore(kStreamChunk)) return ENOMEM;
         const auto got =
-            retryOnInterrupt([&] { return read(fd, buffer.freeSpace(), std::min(buffer.freeSize(), kLargestCall)); });
+            retryOnEintr([&] { return read(fd, buffer.freeSpace(), std::min(buffer.freeSize(), kLargestCall)); });
         if (got < 0) return errno;
         if (got == 0) return 0;
         buffer.commit(static_cast<std::size_t>(got));
@@ -137,7 +137,7 @@ int readFullyAt(int fd, std::uint64_t offset, char* into, std::size_t size, std:
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const auto put =
-            retryOnInterrupt([&] { return write(fd, bytes.data(), std::min(bytes.size(), kLargestCall)); });
+            retryOnEintr([&] { return write(fd, bytes.data(), std::min(bytes.size(), kLargestCall)); });
         if (put < 0) return errno;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }

@@ -6,6 +6,8 @@
 
 #include "platform/files/atomic_file_writer.h"
 
+#include "platform/files/retry_on_eintr.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +34,7 @@ std::string withSystemReason(const std::string& what, int error);
 // Prints the message and hands back `status`, so callers can return it.
 int report(int status, const std::string& message);
 
-// Calls `call` again for as long as it fails only because a signal arrived.
-template <typename Call>
-auto retryOnInterrupt(Call call) {
-    for (;;) {
-        const auto result = call();
-        if (!(result < 0 && errno == EINTR)) return result;
-    }
-}
+using platform::files::retryOnEintr;
 
 // Windows would otherwise turn CR LF into LF on the way in and back on the
 // way out; the codec must see and give the bytes as they are.

@@ -70,7 +70,7 @@ public:
         gQuiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         gTerminal = fd;
         for (int i = 0; i < kHandled; ++i) take(i);
-        if (retryOnInterrupt([&] { return tcsetattr(fd, TCSAFLUSH, &gQuiet); }) != 0) error_ = errno;
+        if (retryOnEintr([&] { return tcsetattr(fd, TCSAFLUSH, &gQuiet); }) != 0) error_ = errno;
     }
     // With the signals held, so that none finds our handlers half taken back
     // (a SIGCONT then would turn echo off again for good).
@@ -84,7 +84,7 @@ public:
         for (int i = 0; i < kHandled; ++i) {
             if (taken_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
         }
-        retryOnInterrupt([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
+        retryOnEintr([&] { return tcsetattr(gTerminal, TCSAFLUSH, &gFound); });
         gTerminal = -1;
         gCatchesStop = 0;
         sigprocmask(SIG_SETMASK, &previousMask, nullptr);
@@ -123,7 +123,7 @@ int readLine(int fd, std::string& line) {
     line.clear();
     char ch = 0;
     for (;;) {
-        const auto got = retryOnInterrupt([&] { return read(fd, &ch, 1); });
+        const auto got = retryOnEintr([&] { return read(fd, &ch, 1); });
         if (got < 0) return errno;
         if (got == 0 || ch == '\n') break;
         if (line.size() < kLongestLine) line += ch;
@@ -137,7 +137,7 @@ int readLine(int fd, std::string& line) {
 // The prompt goes to the terminal itself, as ssh and sudo do: standard error
 // may be a file or /dev/null, and the user would see nothing and wait.
 PromptResult readHiddenLine(const char* prompt, SystemText& line) {
-    const int fd = retryOnInterrupt([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
+    const int fd = retryOnEintr([] { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) return PromptResult::NoTerminal;
     int failure = 0;
     {

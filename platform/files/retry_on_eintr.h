@@ -1,7 +1,6 @@
 #pragma once
 // A system call interrupted by a signal before it did anything is simply made
-// again; every POSIX call in this folder goes through here.
-#ifndef _WIN32
+// again; every such call of the program and the companion goes through here.
 
 #include <cerrno>
 
@@ -26,5 +25,3 @@ int retryErrorOnEintr(Call call) {
 }
 
 }  // namespace orvelin::platform::files
-
-#endif

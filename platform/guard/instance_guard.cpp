@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "platform/files/retry_on_eintr.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,10 +44,7 @@ InstanceGuard::InstanceGuard(const std::string& runtimeDir, const std::string& n
     const std::string path = runtimeDir + "/" + name;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
+    const int locked = files::retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); });
     if (locked != 0) {
         state_ = errno == EWOULDBLOCK ? State::AlreadyRunning : State::Unavailable;
         ::close(fd);
