@@ -154,7 +154,9 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change =
         history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
-    anchor_ = caret_ = end;
+    // An edit that brings a lone CR and a lone LF together makes them a line
+    // break, which the caret never sits inside.
+    anchor_ = caret_ = outsideBreak(end);
     caretAtRowEnd_ = false;
     wantedX_ = -1;
     afterChange(change, before);

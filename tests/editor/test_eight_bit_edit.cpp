@@ -741,6 +741,14 @@ void EightBitEditTest::wordMovesStepOverLineBreaksWhole_data()
                                                           << QByteArray("ab cdef");
     QTest::newRow("Ctrl+Backspace takes the word") << text << 5 << int(Qt::Key_Backspace) << ctrl << 3
                                                    << QByteArray("ab \r\nef");
+    // A lone CR and a lone LF that an edit brings together are a line break:
+    // the caret must not be left between them.
+    QTest::newRow("Ctrl+Delete joining a lone CR and LF") << QByteArray("\rword\nx") << 1 << int(Qt::Key_Delete)
+                                                          << ctrl << 0 << QByteArray("\r\nx");
+    QTest::newRow("Delete joining a lone CR and LF") << QByteArray("\rz\n") << 1 << int(Qt::Key_Delete) << 0 << 0
+                                                     << QByteArray("\r\n");
+    QTest::newRow("Backspace joining a lone CR and LF") << QByteArray("\rz\n") << 2 << int(Qt::Key_Backspace) << 0
+                                                        << 0 << QByteArray("\r\n");
     // 9000 bytes in one line: a word move goes to its end, as for any line.
     const QByteArray line(9000, 'a');
     QTest::newRow("Ctrl+Right along a long line") << line << 0 << int(Qt::Key_Right) << ctrl << 9000 << line;

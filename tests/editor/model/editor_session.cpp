@@ -272,6 +272,7 @@ bool EditorSession::applyWordRemoval(bool backward, Qt::KeyboardModifiers modifi
         model_.text = actual;  // glued a CR and an LF: beyond what the model covers
         outOfModel_ = true;
         readCaretBack();
+        recordEdit();  // still a step the editor's undo and redo pass through
         return true;
     }
     if (got.text != actual)
