@@ -25,7 +25,24 @@ public:
     explicit TUwens(QWidget* parent = nullptr, std::size_t editorCapacity = EightBitEdit::kCapacity);
     ~TUwens() override;
 
-    // Controls, named as the form describes them.
+    // The code is accepted: the tool bar and the editor wake up, the editor
+    // empty and in front with the focus.
+    void BeginSession();
+
+    // The file Save writes to; empty until a file was opened whole or saved as.
+    QString currentFileName() const { return CurrentFileName; }
+    // Whether a coding command on a long text is still under way.
+    bool longTextRun() const { return LongTextRun; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct CodingCommand;
+
+    // Controls, named as the form describes them; each carries its name as
+    // its object name.
     QMenuBar* aiu1 = nullptr;
     QMenu* N1 = nullptr;  // "Файл"
     QAction* N4 = nullptr;
@@ -87,24 +104,13 @@ public:
     // and without leaving the notice in the undo history.
     void ClearEditorForSession();
 
-    // The code is accepted: the tool bar and the editor wake up, the editor
-    // empty and in front with the focus.
-    void BeginSession();
-
     // File commands (CodeFiles.cpp).
     void OpenTextFile();
     void SaveToCurrentFile();
     void SaveTextAs();
 
-    // codec::MessageOwner
+    // codec::MessageOwner: the codec's refusals, shown over this window.
     void showCodecMessage(orvelin::codec::Outcome rejection) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;  // FormClose
-    void changeEvent(QEvent* event) override;
-
-private:
-    struct CodingCommand;
 
     void createMenu();
     void createToolBar();

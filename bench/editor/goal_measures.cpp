@@ -9,6 +9,7 @@
 #include "goal_table.h"
 #include "platform/codepage/cp1251.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -32,7 +33,9 @@ namespace orvelin::bench {
 
 namespace {
 
+using testing::control;
 using testing::FormsFixture;
+using testing::mainEditor;
 constexpr std::size_t kMiB = 1024 * 1024;
 
 // Row names, so that measuring and printing agree.
@@ -116,38 +119,38 @@ std::unique_ptr<FormsFixture> freshWindows()
 {
     auto windows = std::make_unique<FormsFixture>();
     windows->acceptCode(QString::fromLatin1(kSessionCode));
-    Uwens->SMT->setFocus();
-    showNow(*Uwens->SMT);
+    mainEditor()->setFocus();
+    showNow(*mainEditor());
     return windows;
 }
 
 void openFile(FormsFixture& windows, const QString& path)
 {
     windows.prompts.answerNextFileDialog(path);
-    Uwens->N4Click();
-    showNow(*Uwens->SMT);
+    control<QAction>(Uwens, "N4")->trigger();
+    showNow(*mainEditor());
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QTest::keyClick(Uwens->SMT, key, modifiers);
-    showNow(*Uwens->SMT);
+    QTest::keyClick(mainEditor(), key, modifiers);
+    showNow(*mainEditor());
 }
 
 void wheelDown()
 {
-    QWidget* viewport = Uwens->SMT->viewport();
+    QWidget* viewport = mainEditor()->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
     QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
-    showNow(*Uwens->SMT);
+    showNow(*mainEditor());
 }
 
 void placeCaret(std::size_t offset)
 {
-    Uwens->SMT->setSelection8(offset, offset);
-    showNow(*Uwens->SMT);
+    mainEditor()->setSelection8(offset, offset);
+    showNow(*mainEditor());
 }
 
 Timing timeOf(const std::function<void()>& timed)
@@ -177,7 +180,7 @@ struct Measures {
 
 void expectText(const std::string& expected, const char* after)
 {
-    if (Uwens->SMT->length8() != expected.size() || Uwens->SMT->text8() != expected)
+    if (mainEditor()->length8() != expected.size() || mainEditor()->text8() != expected)
         std::printf("  WRONG TEXT after %s\n", after);
 }
 
@@ -191,7 +194,7 @@ void measureLatencies(Measures& m, const std::string& text, const char* keyRow, 
     m.add(wheelRow, latency(middle, [] { wheelDown(); }));
     m.add(keyRow, medianMs(5, [] {}, [] { press(Qt::Key_A); }));
     // Typing merges into one undo step, or a few.
-    for (int undo = 0; undo < 5 && Uwens->SMT->text8() != text; ++undo)
+    for (int undo = 0; undo < 5 && mainEditor()->text8() != text; ++undo)
         press(Qt::Key_Z, Qt::ControlModifier);
 }
 
@@ -209,12 +212,16 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     m.add(kOpen, timeOf([&] { openFile(*windows, files.plain); }));
     expectText(plain, "Open");
 
+    // Save as onto an empty file, agreeing to replace it: the same write as
+    // Save to the file last opened or saved.
     writeFile(files.saved, {});
-    Uwens->CurrentFileName = files.saved;
+    windows->prompts.answerNextFileDialog(files.saved);
+    windows->prompts.answerNextMessage(platform::Answer::Yes);
+    QAction* const saveAs = control<QAction>(Uwens, "N14");
     // Each write starts with nothing else of ours waiting for the disk, so
     // neither pays for the other's writing back.
     ::sync();
-    m.add(kSave, timeOf([] { Uwens->N5Click(); }).wallMs);
+    m.add(kSave, timeOf([saveAs] { saveAs->trigger(); }).wallMs);
     if (QFile(files.saved).size() != static_cast<qint64>(plain.size()))
         std::printf("  WRONG FILE after Save\n");
     QFile::remove(files.copied);
@@ -226,9 +233,9 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
                }).wallMs);
 
     m.add(kCopy, timeOf([] {
-              QTest::keyClick(Uwens->SMT, Qt::Key_A, Qt::ControlModifier);
-              QTest::keyClick(Uwens->SMT, Qt::Key_C, Qt::ControlModifier);
-              showNow(*Uwens->SMT);
+              QTest::keyClick(mainEditor(), Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClick(mainEditor(), Qt::Key_C, Qt::ControlModifier);
+              showNow(*mainEditor());
           }));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     if (!copied || copied->data(QString::fromLatin1(EightBitEdit::kBytesMimeType)).size() !=
@@ -239,9 +246,10 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     measureLatencies(m, plain, kKeyPlain, kEndPlain, kPageDownPlain, kWheelPlain);
     expectText(plain, "keystrokes undone in the plain text");
 
-    m.add(kEncode, timeOf([] {
-              Uwens->N9Click();
-              showNow(*Uwens->SMT);
+    QAction* const encode = control<QAction>(Uwens, "N9");
+    m.add(kEncode, timeOf([encode] {
+              encode->trigger();
+              showNow(*mainEditor());
           }));
     expectText(encoded, "Encode");
     measureLatencies(m, encoded, kKeyEncoded, kEndEncoded, kPageDownEncoded, kWheelEncoded);
@@ -250,11 +258,12 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     expectText(plain, "undo of Encode");
 
     press(Qt::Key_Y, Qt::ControlModifier);
-    if (Uwens->SMT->text8() != encoded)
-        Uwens->SMT->setText8(encoded);
-    m.add(kDecode, timeOf([] {
-              Uwens->N10Click();
-              showNow(*Uwens->SMT);
+    if (mainEditor()->text8() != encoded)
+        mainEditor()->setText8(encoded);
+    QAction* const decode = control<QAction>(Uwens, "N10");
+    m.add(kDecode, timeOf([decode] {
+              decode->trigger();
+              showNow(*mainEditor());
           }));
     expectText(plain, "Decode");
     m.add(kUndoDecode, timeOf([] { press(Qt::Key_Z, Qt::ControlModifier); }));
@@ -406,12 +415,12 @@ int runPeakChild(std::size_t size, const char* path)
     const auto windows = freshWindows();
     const std::size_t startKiB = statusKiB("VmRSS:");
     openFile(*windows, QString::fromLocal8Bit(path));
-    if (Uwens->SMT->length8() != size)
+    if (mainEditor()->length8() != size)
         return 1;
-    Uwens->N9Click();
-    showNow(*Uwens->SMT);
-    Uwens->N10Click();
-    showNow(*Uwens->SMT);
+    control<QAction>(Uwens, "N9")->trigger();
+    showNow(*mainEditor());
+    control<QAction>(Uwens, "N10")->trigger();
+    showNow(*mainEditor());
     press(Qt::Key_Z, Qt::ControlModifier);
     press(Qt::Key_Z, Qt::ControlModifier);
     std::printf("peak %zu start %zu\n", statusKiB("VmHWM:") * 1024, startKiB * 1024);

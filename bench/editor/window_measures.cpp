@@ -5,6 +5,7 @@
 #include "forms/EightBitEdit.h"
 #include "forms_fixture.h"
 
+#include <QAction>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ namespace orvelin::bench {
 namespace {
 
 using testing::FormsFixture;
+using testing::mainEditor;
 
 // Fresh windows with a code accepted and `text` in the editor.
 std::unique_ptr<FormsFixture> windowsHolding(std::string_view text)
@@ -21,7 +23,7 @@ std::unique_ptr<FormsFixture> windowsHolding(std::string_view text)
     auto windows = std::make_unique<FormsFixture>();
     windows->acceptCode(QString::fromLatin1(kSessionCode));
     windows->putText(text);
-    showNow(*Uwens->SMT);
+    showNow(*mainEditor());
     return windows;
 }
 
@@ -34,21 +36,24 @@ std::string boxesShown(const FormsFixture& windows)
     return boxes;
 }
 
-void measureCommand(const char* what, const Input& input, std::string_view before, void (TUwens::*command)(),
+// `menuItem` is the command's item in the Edit menu, triggered as a click on it would.
+void measureCommand(const char* what, const Input& input, std::string_view before, const char* menuItem,
                     const std::string& expected)
 {
     std::unique_ptr<FormsFixture> windows;
+    QAction* command = nullptr;
     // The fixture works on the global windows: the old ones go before new ones come.
     const auto prepare = [&] {
         windows.reset();
         windows = windowsHolding(before);
+        command = testing::control<QAction>(Uwens, menuItem);
     };
     const Timing timing = medianMs(runsFor(input), prepare,
                                    [&] {
-                                       (Uwens->*command)();
-                                       showNow(*Uwens->SMT);
+                                       command->trigger();
+                                       showNow(*mainEditor());
                                    });
-    const std::string outcome = Uwens->SMT->text8() == expected ? "result right; " : "RESULT WRONG; ";
+    const std::string outcome = mainEditor()->text8() == expected ? "result right; " : "RESULT WRONG; ";
     printRow(what, input, timing, outcome + boxesShown(*windows));
 }
 
@@ -56,9 +61,9 @@ void measureCommand(const char* what, const Input& input, std::string_view befor
 
 void measureMainWindow(const Input& input)
 {
-    measureCommand("main window: Encode (N9Click) until shown", input, input.plain, &TUwens::N9Click,
+    measureCommand("main window: Encode (N9Click) until shown", input, input.plain, "N9",
                    input.encoded);
-    measureCommand("main window: Decode (N10Click) until shown", input, input.encoded, &TUwens::N10Click,
+    measureCommand("main window: Decode (N10Click) until shown", input, input.encoded, "N10",
                    input.plain);
 }
 

@@ -27,7 +27,9 @@
 
 using namespace orvelin::desktop;
 using orvelin::testing::codeField;
+using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
+using orvelin::testing::mainEditor;
 
 namespace {
 
@@ -36,6 +38,10 @@ constexpr int kTimeoutMs = 10000;
 DesktopSession* desktop = nullptr;
 
 WindowId idOf(QWidget* window) { return WindowId(window->winId()); }
+
+// The main window's menu bar and its menus.
+QMenuBar* menuBar() { return control<QMenuBar>(Uwens, "aiu1"); }
+QMenu* menu(const char* name) { return control<QMenu>(Uwens, name); }
 
 int stackIndex(WindowId window) {
     const std::vector<WindowId> order = desktop->probe().stacking();
@@ -82,7 +88,7 @@ bool key(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
 bool acceptCodeAndWork(FormsFixture& forms) {
     forms.acceptCode();
     return xdotool({QStringLiteral("windowactivate"), QString::number(idOf(Uwens))}) &&
-           waitFor([] { return QApplication::activeWindow() == Uwens && Uwens->SMT->hasFocus(); }, kTimeoutMs);
+           waitFor([] { return QApplication::activeWindow() == Uwens && mainEditor()->hasFocus(); }, kTimeoutMs);
 }
 
 // Settles the windows as start-up leaves them, with the dialog in front.
@@ -132,14 +138,14 @@ void DesktopWindowsTest::dialogComesBackInFrontAfterAnyActivation() {
     if (how == QLatin1String("title bar")) {
         QVERIFY(clickAt(QPoint(main.x + 60, main.y - 10)));
     } else if (how == QLatin1String("editor")) {
-        const QPoint inEditor = Uwens->SMT->mapToGlobal(QPoint(30, 200));
+        const QPoint inEditor = mainEditor()->mapToGlobal(QPoint(30, 200));
         QVERIFY(clickAt(inEditor));
     } else if (how == QLatin1String("menu")) {
-        const QRect file = Uwens->aiu1->actionGeometry(Uwens->N1->menuAction());
-        QVERIFY(clickAt(Uwens->aiu1->mapToGlobal(file.center())));
-        QVERIFY2(waitFor([] { return Uwens->N1->isVisible(); }, kTimeoutMs), qPrintable(describe()));
+        const QRect file = menuBar()->actionGeometry(menu("N1")->menuAction());
+        QVERIFY(clickAt(menuBar()->mapToGlobal(file.center())));
+        QVERIFY2(waitFor([] { return menu("N1")->isVisible(); }, kTimeoutMs), qPrintable(describe()));
         QVERIFY(key(QStringLiteral("Escape")));
-        QVERIFY(waitFor([] { return !Uwens->N1->isVisible(); }, kTimeoutMs));
+        QVERIFY(waitFor([] { return !menu("N1")->isVisible(); }, kTimeoutMs));
     } else if (how == QLatin1String("window manager")) {
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(idOf(Uwens))}));
     } else {
@@ -159,7 +165,7 @@ void DesktopWindowsTest::mainWindowMaximisesAndRestores() {
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
         QVERIFY2(std::find(allowed.begin(), allowed.end(), action) != allowed.end(), action);
     const QSize designed = Uwens->size();
-    const QRect panel = Uwens->StatusPanel0->geometry();
+    const QRect panel = control<QLabel>(Uwens, "StatusPanel0")->geometry();
 
     QVERIFY(desktop->run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                     QStringLiteral("0x") + QString::number(main, 16),
@@ -169,18 +175,19 @@ void DesktopWindowsTest::mainWindowMaximisesAndRestores() {
     QTest::qWait(200);
     const Rect outer = x.outerRect(main);
     QCOMPARE(outer.width, desktop->screenSize().width());
-    const QRect toolBar = Uwens->ToolBar1->geometry();
-    const QRect status = Uwens->StatusBar1->geometry();
-    QCOMPARE(Uwens->SMT->geometry(), QRect(0, toolBar.bottom() + 1, Uwens->width(), status.top() - toolBar.bottom() - 1));
+    const QRect toolBar = control<QToolBar>(Uwens, "ToolBar1")->geometry();
+    const QRect status = control<QStatusBar>(Uwens, "StatusBar1")->geometry();
+    QCOMPARE(mainEditor()->geometry(),
+             QRect(0, toolBar.bottom() + 1, Uwens->width(), status.top() - toolBar.bottom() - 1));
     QCOMPARE(status.bottom(), Uwens->height() - 1);
-    QCOMPARE(Uwens->StatusPanel0->geometry(), panel);
+    QCOMPARE(control<QLabel>(Uwens, "StatusPanel0")->geometry(), panel);
 
     QVERIFY(desktop->run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
                                                     QStringLiteral("0x") + QString::number(main, 16),
                                                     QStringLiteral("-b"),
                                                     QStringLiteral("remove,maximized_vert,maximized_horz")}));
     QVERIFY(waitFor([&] { return !Uwens->isMaximized() && Uwens->size() == designed; }, kTimeoutMs));
-    QCOMPARE(Uwens->StatusPanel0->geometry(), panel);
+    QCOMPARE(control<QLabel>(Uwens, "StatusPanel0")->geometry(), panel);
 }
 
 void DesktopWindowsTest::keyboardReachesTheMenus_data() {
@@ -193,32 +200,32 @@ void DesktopWindowsTest::keyboardReachesTheMenus() {
     QFETCH(QString, enter);
     QVERIFY(acceptCodeAndWork(*forms_));
     QVERIFY(key(enter));
-    QVERIFY2(waitFor([] { return Uwens->aiu1->activeAction() == Uwens->N1->menuAction(); }, kTimeoutMs),
+    QVERIFY2(waitFor([] { return menuBar()->activeAction() == menu("N1")->menuAction(); }, kTimeoutMs),
              qPrintable(enter));
     QVERIFY(key(QStringLiteral("Right")));
-    QVERIFY(waitFor([] { return Uwens->aiu1->activeAction() == Uwens->Edit->menuAction(); }, kTimeoutMs));
+    QVERIFY(waitFor([] { return menuBar()->activeAction() == menu("Edit")->menuAction(); }, kTimeoutMs));
     QVERIFY(key(QStringLiteral("Down")));
-    QVERIFY(waitFor([] { return Uwens->Edit->isVisible(); }, kTimeoutMs));
+    QVERIFY(waitFor([] { return menu("Edit")->isVisible(); }, kTimeoutMs));
     QVERIFY(key(QStringLiteral("Escape")));
     QVERIFY(key(QStringLiteral("Escape")));
-    QVERIFY(waitFor([] { return !Uwens->aiu1->activeAction() && !Uwens->Edit->isVisible(); }, kTimeoutMs));
-    QCOMPARE(Uwens->SMT->text8(), std::string());
+    QVERIFY(waitFor([] { return !menuBar()->activeAction() && !menu("Edit")->isVisible(); }, kTimeoutMs));
+    QCOMPARE(mainEditor()->text8(), std::string());
 }
 
 void DesktopWindowsTest::altWithALetterTypesNothing() {
     QVERIFY(acceptCodeAndWork(*forms_));
     QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
-    QVERIFY(waitFor([] { return Uwens->SMT->text8() == "ab"; }, kTimeoutMs));
+    QVERIFY(waitFor([] { return mainEditor()->text8() == "ab"; }, kTimeoutMs));
     for (const QString& keys : {QStringLiteral("alt+f"), QStringLiteral("alt+x"), QStringLiteral("alt+e")}) {
         QVERIFY(key(keys));
         QTest::qWait(100);
         // A menu the letter may have opened goes away again.
         if (QApplication::activePopupWidget()) QVERIFY(key(QStringLiteral("Escape")));
-        if (Uwens->aiu1->activeAction()) QVERIFY(key(QStringLiteral("Escape")));
+        if (menuBar()->activeAction()) QVERIFY(key(QStringLiteral("Escape")));
     }
     QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("c")}));
-    QVERIFY(waitFor([] { return Uwens->SMT->text8().size() == 3; }, kTimeoutMs));
-    QCOMPARE(Uwens->SMT->text8(), std::string("abc"));
+    QVERIFY(waitFor([] { return mainEditor()->text8().size() == 3; }, kTimeoutMs));
+    QCOMPARE(mainEditor()->text8(), std::string("abc"));
 }
 
 int main(int argc, char** argv) {

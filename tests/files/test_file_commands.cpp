@@ -9,6 +9,7 @@
 #include "support/recording_prompts.h"
 #include "support/window_controls.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,8 +83,12 @@ private:
         prompts_->clear();
     }
 
+    static EightBitEdit* editor() { return control<EightBitEdit>(Uwens, "SMT"); }
+    static QString statusText() { return control<QLabel>(Uwens, "StatusPanel0")->text(); }
+    static void trigger(const char* menuItem) { control<QAction>(Uwens, menuItem)->trigger(); }
+
     void setEditorText(const std::string& bytes) {
-        Uwens->SMT->setText8(bytes);
+        editor()->setText8(bytes);
         prompts_->clear();
     }
 
@@ -110,7 +115,16 @@ private:
 
     void openThroughTheMenu(const QString& chosen) {
         prompts_->answerNextFileDialog(chosen);
-        runCommand([] { Uwens->N4->trigger(); });
+        runCommand([] { trigger("N4"); });
+    }
+
+    // Makes an existing file the one Save writes to, as a user does: by
+    // opening it. The editor is left empty and nothing recorded.
+    void makeCurrentFile(const QString& file) {
+        setEditorText("");
+        openThroughTheMenu(file);
+        QCOMPARE(Uwens->currentFileName(), file);
+        setEditorText("");
     }
 
 private slots:
@@ -151,25 +165,25 @@ private slots:
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
         prompts_->answerNextFileDialog(pickFile ? std::optional<QString>(path("file.txt")) : std::nullopt);
 
-        runCommand([] { Uwens->N4->trigger(); });
+        runCommand([] { trigger("N4"); });
 
         if (answer >= 0) expectQuestion(0, QStringLiteral("Не сохраненые данные будут потеряны!\nПродолжить?"));
         QCOMPARE(prompts_->messages.size(), answer >= 0 ? 1 : 0);
         QCOMPARE(prompts_->fileDialogs.size(), answer == int(Answer::No) ? 0 : 1);
-        QCOMPARE(Uwens->SMT->text8(), after.toStdString());
-        QCOMPARE(Uwens->StatusPanel0->text(), countText(after.size()));
-        QCOMPARE(Uwens->CurrentFileName, pickFile && answer != int(Answer::No) ? path("file.txt") : QString());
+        QCOMPARE(editor()->text8(), after.toStdString());
+        QCOMPARE(statusText(), countText(after.size()));
+        QCOMPARE(Uwens->currentFileName(), pickFile && answer != int(Answer::No) ? path("file.txt") : QString());
     }
 
     void bothDialogsShowTextFilesAndRememberTheirLastPath() {
         writeBytes(path("a.txt"), "a");
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(path("b.txt"));
-        runCommand([] { Uwens->N14->trigger(); });
+        runCommand([] { trigger("N14"); });
         prompts_->answerNextMessage(Answer::Yes);
         openThroughTheMenu(path("a.txt"));
         prompts_->answerNextFileDialog(std::nullopt);
-        runCommand([] { Uwens->N14->trigger(); });
+        runCommand([] { trigger("N14"); });
 
         const auto& dialogs = prompts_->fileDialogs;
         QCOMPARE(dialogs.size(), 4);
@@ -211,8 +225,8 @@ private slots:
         nobody.reset();
 
         expectOneBox(expected, QStringLiteral("Ошибка"), Icon::Error);
-        QCOMPARE(Uwens->CurrentFileName, QString());
-        QCOMPARE(Uwens->SMT->text8(), std::string());
+        QCOMPARE(Uwens->currentFileName(), QString());
+        QCOMPARE(editor()->text8(), std::string());
     }
 
     void openFailuresGoToTheStandardErrorBox_data() {
@@ -230,7 +244,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         makeWindows(kSmallCapacity);
-        Uwens->CurrentFileName = path("previous.txt");
+        writeBytes(path("previous.txt"), "");
+        makeCurrentFile(path("previous.txt"));
         const QString target = path(name);
         if (kind == "folder") QVERIFY(QDir(dir_->path()).mkdir(name));
         if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
@@ -241,9 +256,9 @@ private slots:
 
         expectStandardErrorBox(message.contains("%1") ? message.arg(target) : message);
         // A file that could not be shown never becomes the one Save writes to.
-        QCOMPARE(Uwens->CurrentFileName, path("previous.txt"));
-        QCOMPARE(Uwens->SMT->text8(), std::string());
-        QCOMPARE(Uwens->StatusPanel0->text(), countText(0));
+        QCOMPARE(Uwens->currentFileName(), path("previous.txt"));
+        QCOMPARE(editor()->text8(), std::string());
+        QCOMPARE(statusText(), countText(0));
     }
 
     void openShowsBytesWithCrLfBreaksUpToTheFirstZero_data() {
@@ -265,15 +280,15 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, shown);
         writeBytes(path("in.txt"), file.toStdString());
-        setEditorText("");
-        Uwens->CurrentFileName = path("previous.txt");
+        writeBytes(path("previous.txt"), "");
+        makeCurrentFile(path("previous.txt"));
         openThroughTheMenu(path("in.txt"));
         QCOMPARE(prompts_->messages.size(), 0);
-        QCOMPARE(Uwens->SMT->text8(), shown.toStdString());
-        QCOMPARE(Uwens->StatusPanel0->text(), countText(shown.size()));
+        QCOMPARE(editor()->text8(), shown.toStdString());
+        QCOMPARE(statusText(), countText(shown.size()));
         // A file shown only in part is no file to save to: Save must ask.
         const bool whole = !file.contains('\0');
-        QCOMPARE(Uwens->CurrentFileName, whole ? path("in.txt") : QString());
+        QCOMPARE(Uwens->currentFileName(), whole ? path("in.txt") : QString());
     }
 
     void saveWritesTheEditorsBytes_data() {
@@ -297,15 +312,15 @@ private slots:
         const std::string text("line\r\nzweite \xe0\xff\x98 end");
         const QString target = path("out.txt");
         if (exists) writeBytes(target, "old");
-        Uwens->CurrentFileName.clear();
+        QCOMPARE(Uwens->currentFileName(), QString());
         setEditorText(text);
         prompts_->answerNextFileDialog(target);
         if (answer >= 0) prompts_->answerNextMessage(Answer(answer));
 
         runCommand([how] {
-            if (how == "save") Uwens->N5->trigger();
-            if (how == "button") Uwens->ToolButton2->click();
-            if (how == "saveAs") Uwens->N14->trigger();
+            if (how == "save") trigger("N5");
+            if (how == "button") control<QToolButton>(Uwens, "ToolButton2")->click();
+            if (how == "saveAs") trigger("N14");
         });
 
         QCOMPARE(prompts_->fileDialogs.size(), 1);
@@ -313,15 +328,14 @@ private slots:
         if (answer >= 0) expectQuestion(0, QStringLiteral("Файл уже существует заменить его?"));
         QCOMPARE(prompts_->messages.size(), answer >= 0 ? 1 : 0);
         QCOMPARE(readBytes(target), written ? text : std::string("old"));
-        QCOMPARE(Uwens->CurrentFileName, written ? target : QString());
+        QCOMPARE(Uwens->currentFileName(), written ? target : QString());
     }
 
     void saveWritesToTheCurrentFileWithoutAsking() {
         const QString target = path("current.txt");
         writeBytes(target, "old");
-        Uwens->CurrentFileName = target;
-        setEditorText("");
-        runCommand([] { Uwens->N5->trigger(); });
+        makeCurrentFile(target);
+        runCommand([] { trigger("N5"); });
         QCOMPARE(prompts_->fileDialogs.size(), 0);
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(readBytes(target), std::string());  // an empty editor gives an empty file
@@ -340,22 +354,22 @@ private slots:
         QString target = path("current.txt");
         writeBytes(target, "old");
         std::optional<ScopedMount> mount;
-        if (how == "gone") QFile::remove(target);
-        if (how == "immutable" && !setImmutable(target, true)) QSKIP("this file system has no immutable flag");
         if (how == "mount") {
             mount.emplace(ScopedMount::readOnlyBind(dir_->path(), view.path()));
             if (mount->failed()) QSKIP(qPrintable(mount->error()));
             target = view.filePath("current.txt");
         }
-        Uwens->CurrentFileName = target;
+        makeCurrentFile(target);
+        if (how == "gone") QFile::remove(target);
+        if (how == "immutable" && !setImmutable(target, true)) QSKIP("this file system has no immutable flag");
         setEditorText("new");
 
-        runCommand([] { Uwens->N5->trigger(); });
+        runCommand([] { trigger("N5"); });
         if (how == "immutable") setImmutable(target, false);
 
         expectOneBox(QStringLiteral("Нет доступа для записи."), QStringLiteral("Ошибка"), Icon::Error);
         QCOMPARE(readBytes(path("current.txt")), how == "gone" ? std::string("<unreadable>") : std::string("old"));
-        QCOMPARE(Uwens->CurrentFileName, target);
+        QCOMPARE(Uwens->currentFileName(), target);
     }
 
     // The old file must survive a disk that fills up half-way, byte for byte.
@@ -369,10 +383,10 @@ private slots:
         for (std::size_t i = 0; i < old.size(); ++i) old[i] = char('a' + i % 26);
         writeBytes(target, old);
         QVERIFY(fillUp(small.path()));
-        Uwens->CurrentFileName = target;
+        makeCurrentFile(target);
         setEditorText(std::string(30000, 'n'));
 
-        runCommand([] { Uwens->N5->trigger(); });
+        runCommand([] { trigger("N5"); });
 
         expectStandardErrorBox(QStringLiteral("Stream write error."));
         QCOMPARE(readBytes(target), old);
@@ -391,11 +405,11 @@ private slots:
         writeBytes(target, std::string(65536, 'o'));
         const QString link = mountPoint.filePath("link.txt");
         QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+        makeCurrentFile(target);
         QVERIFY(disk.failUnderneath());
-        Uwens->CurrentFileName = target;
         setEditorText(std::string(512 * 1024, 'n'));
 
-        runCommand([] { Uwens->N5->trigger(); });
+        runCommand([] { trigger("N5"); });
 
         QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
         const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
@@ -413,11 +427,11 @@ private slots:
         setEditorText("text");
         prompts_->answerNextFileDialog(target);
 
-        runCommand([] { Uwens->N14->trigger(); });
+        runCommand([] { trigger("N14"); });
 
         expectStandardErrorBox(
             QStringLiteral("Cannot create file %1\nFolder %2: Read-only file system.").arg(target, view.path()));
-        QCOMPARE(Uwens->CurrentFileName, target);
+        QCOMPARE(Uwens->currentFileName(), target);
         QVERIFY(!QFileInfo::exists(path("new.txt")));
     }
 
@@ -449,7 +463,7 @@ private slots:
         const QString previous = path("previous.txt");
         writeBytes(opened, file.toStdString());
         writeBytes(previous, "previous");
-        if (previousFile) Uwens->CurrentFileName = previous;
+        if (previousFile) makeCurrentFile(previous);
 
         openThroughTheMenu(opened);
         if (box.isEmpty())
@@ -457,9 +471,9 @@ private slots:
         else
             expectStandardErrorBox(box);
         prompts_->clear();
-        Uwens->SMT->setText8("note");
+        editor()->setText8("note");
         prompts_->answerNextFileDialog(std::nullopt);
-        runCommand([] { Uwens->N5->trigger(); });
+        runCommand([] { trigger("N5"); });
 
         QCOMPARE(prompts_->fileDialogs.size(), saveAsks ? 1 : 0);
         if (saveAsks) QCOMPARE(prompts_->fileDialogs.first().kind, FileDialogRequest::Kind::Save);
@@ -494,15 +508,13 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(target).constData(), 0664) == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), mode_t(folderMode)) == 0);
+        if (fileExists) makeCurrentFile(target);  // opened before: Save writes without asking
         setEditorText("new text");
-        if (fileExists)
-            Uwens->CurrentFileName = target;  // opened before: Save writes without asking
-        else
-            prompts_->answerNextFileDialog(target);
+        if (!fileExists) prompts_->answerNextFileDialog(target);
         {
             ScopedUnprivilegedUser nobody;
             QVERIFY(nobody.ok());
-            runCommand([] { Uwens->N5->trigger(); });
+            runCommand([] { trigger("N5"); });
         }
 
         if (box.isEmpty()) {
@@ -521,22 +533,22 @@ private slots:
     void anEncodedTextSurvivesSaveAndOpenAndDecodes() {
         const std::string plain("\xcf\xf0\xe8\xe2\xe5\xf2\r\nline two\twith tab \x01\xff end");
         setEditorText(plain);
-        runCommand([] { Uwens->N9->trigger(); });
-        const std::string encoded = Uwens->SMT->text8();
+        runCommand([] { trigger("N9"); });
+        const std::string encoded = editor()->text8();
         QVERIFY(encoded != plain);
         QCOMPARE(prompts_->messages.size(), 0);
 
         prompts_->answerNextFileDialog(path("encoded.txt"));
-        runCommand([] { Uwens->N14->trigger(); });
+        runCommand([] { trigger("N14"); });
         QCOMPARE(readBytes(path("encoded.txt")), encoded);
 
         prompts_->answerNextMessage(Answer::Yes);
         openThroughTheMenu(path("encoded.txt"));
-        QCOMPARE(Uwens->SMT->text8(), encoded);
-        QCOMPARE(Uwens->StatusPanel0->text(), countText(int(encoded.size())));
+        QCOMPARE(editor()->text8(), encoded);
+        QCOMPARE(statusText(), countText(int(encoded.size())));
 
-        runCommand([] { Uwens->N10->trigger(); });
-        QCOMPARE(Uwens->SMT->text8(), plain);
+        runCommand([] { trigger("N10"); });
+        QCOMPARE(editor()->text8(), plain);
         QCOMPARE(prompts_->messages.size(), 1);  // the Open question only
     }
 };

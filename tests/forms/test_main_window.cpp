@@ -31,8 +31,10 @@ using orvelin::platform::MessageBoxRequest;
 using orvelin::testing::bytes1251;
 using orvelin::testing::charCountText;
 using orvelin::testing::codeField;
+using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
+using orvelin::testing::mainEditor;
 
 namespace {
 
@@ -47,16 +49,16 @@ enum class Route { MenuItem, ToolButton };
 
 void encode(Route route) {
     if (route == Route::MenuItem)
-        Uwens->N9->trigger();
+        control<QAction>(Uwens, "N9")->trigger();
     else
-        QTest::mouseClick(Uwens->ToolButton7, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(Uwens, "ToolButton7"), Qt::LeftButton);
 }
 
 void decode(Route route) {
     if (route == Route::MenuItem)
-        Uwens->N10->trigger();
+        control<QAction>(Uwens, "N10")->trigger();
     else
-        QTest::mouseClick(Uwens->ToolButton8, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(Uwens, "ToolButton8"), Qt::LeftButton);
 }
 
 void runCommand(const QString& command, Route route) {
@@ -108,33 +110,33 @@ private slots:
 
 void MainWindowTest::waitsForCodeWithNoticeAndZeroCount() {
     QVERIFY(Uwens->isVisible());
-    QVERIFY(!Uwens->ToolBar1->isEnabled());
-    QVERIFY(!Uwens->SMT->isEnabled());
-    QVERIFY(Uwens->aiu1->isEnabled());
-    const std::string notice = Uwens->SMT->text8();
+    QVERIFY(!control<QToolBar>(Uwens, "ToolBar1")->isEnabled());
+    QVERIFY(!mainEditor()->isEnabled());
+    QVERIFY(control<QMenuBar>(Uwens, "aiu1")->isEnabled());
+    const std::string notice = mainEditor()->text8();
     QVERIFY(notice.rfind(bytes1251(QStringLiteral("     ВАЖНО! ")), 0) == 0);
     QVERIFY(notice.find(bytes1251(QStringLiteral("не копируйте с \r\nтекстового файла"))) != std::string::npos);
     QVERIFY(notice.find(bytes1251(QStringLiteral("меняется \r\nкодировка)"))) != std::string::npos);
-    QCOMPARE(Uwens->SMT->lineCount(), std::size_t(3));
+    QCOMPARE(mainEditor()->lineCount(), std::size_t(3));
     QCOMPARE(forms_->statusText(), charCountText(0));
 }
 
 // No command checks for an accepted code: the codec judges whatever the field
 // holds, and refuses a short code with its own box.
 void MainWindowTest::commandsBeforeAcceptPassTheFieldAsItIs() {
-    const std::string notice = Uwens->SMT->text8();
+    const std::string notice = mainEditor()->text8();
     forms_->typeCode(QStringLiteral("abc"));
-    Uwens->N9->trigger();
+    control<QAction>(Uwens, "N9")->trigger();
     QCOMPARE(forms_->prompts.messages.size(), 1);
     expectBox(forms_->prompts.messages.at(0),
               QStringLiteral("Пароль должен быть по длине не меньше 6 и не больше 10"), QStringLiteral("Ошибка"),
               Icon::Error, Uwens);
-    QCOMPARE(Uwens->SMT->text8(), notice);
+    QCOMPARE(mainEditor()->text8(), notice);
 
     forms_->typeCode(QStringLiteral("defg"));
-    Uwens->N9->trigger();
+    control<QAction>(Uwens, "N9")->trigger();
     QCOMPARE(forms_->prompts.messages.size(), 1);
-    QVERIFY(Uwens->SMT->text8() != notice);
+    QVERIFY(mainEditor()->text8() != notice);
 }
 
 void MainWindowTest::encodeThenDecodeGivesTextBack_data() {
@@ -161,12 +163,12 @@ void MainWindowTest::encodeThenDecodeGivesTextBack() {
     forms_->putText(text.toStdString());
 
     encode(encodeRoute);
-    const std::string encoded = Uwens->SMT->text8();
+    const std::string encoded = mainEditor()->text8();
     QVERIFY(encoded != text.toStdString());
     QCOMPARE(forms_->statusText(), charCountText(encoded.size()));
 
     decode(decodeRoute);
-    QCOMPARE(QByteArray::fromStdString(Uwens->SMT->text8()), text);
+    QCOMPARE(QByteArray::fromStdString(mainEditor()->text8()), text);
     QCOMPARE(forms_->statusText(), charCountText(std::size_t(text.size())));
     QVERIFY(forms_->prompts.messages.isEmpty());
 }
@@ -176,8 +178,8 @@ void MainWindowTest::emptyEditorCodesNothing() {
     encode(Route::ToolButton);
     decode(Route::MenuItem);
     QVERIFY(forms_->prompts.messages.isEmpty());
-    QCOMPARE(Uwens->SMT->length8(), std::size_t(0));
-    QVERIFY(!Uwens->SMT->isUndoAvailable());
+    QCOMPARE(mainEditor()->length8(), std::size_t(0));
+    QVERIFY(!mainEditor()->isUndoAvailable());
 }
 
 void MainWindowTest::longTextGetsOneWarningAndOneDone_data() {
@@ -207,7 +209,7 @@ void MainWindowTest::longTextGetsOneWarningAndOneDone() {
     forms_->prompts.onMessage = [&](const MessageBoxRequest&) { windowEnabledAtBox.append(Uwens->isEnabled()); };
 
     runCommand(command, route);
-    QVERIFY(Uwens->SMT->text8() != text);
+    QVERIFY(mainEditor()->text8() != text);
     if (warning.isEmpty()) {
         QVERIFY(forms_->prompts.messages.isEmpty());
         return;
@@ -217,14 +219,14 @@ void MainWindowTest::longTextGetsOneWarningAndOneDone() {
     expectBox(forms_->prompts.messages.at(1), QStringLiteral("Готово"), QStringLiteral("Information"),
               Icon::Information, Uwens);
     QCOMPARE(windowEnabledAtBox, (QList<bool>{true, true}));
-    QVERIFY(!Uwens->LongTextRun);
+    QVERIFY(!Uwens->longTextRun());
 
     // The flag is clear again: the next command runs, by either route.
-    const std::string afterFirst = Uwens->SMT->text8();
+    const std::string afterFirst = mainEditor()->text8();
     forms_->prompts.clear();
     runCommand(QStringLiteral("encode"), route == Route::MenuItem ? Route::ToolButton : Route::MenuItem);
-    QVERIFY(Uwens->SMT->text8() != afterFirst);
-    QVERIFY(!Uwens->LongTextRun);
+    QVERIFY(mainEditor()->text8() != afterFirst);
+    QVERIFY(!Uwens->longTextRun());
 }
 
 // The window as a whole stops taking input while the codec runs (keys,
@@ -238,12 +240,12 @@ void MainWindowTest::windowTakesNoInputOnlyWhileCoding() {
     std::string textAfterInputAtBox;
     forms_->prompts.onMessage = [&](const MessageBoxRequest&) {
         tookInputAtBox = orvelin::platform::takesInput(Uwens);
-        enabledAtBox = {Uwens->isEnabled(), Uwens->aiu1->isEnabled(), Uwens->ToolBar1->isEnabled(),
-                        Uwens->SMT->isEnabled()};
-        QTest::keyClick(Uwens->SMT, Qt::Key_X, Qt::NoModifier);
-        QTest::keyClick(Uwens->SMT, Qt::Key_O, Qt::ControlModifier);  // Open's shortcut
-        QTest::mouseClick(Uwens->ToolButton1, Qt::LeftButton);        // Open's button
-        textAfterInputAtBox = Uwens->SMT->text8();
+        enabledAtBox = {Uwens->isEnabled(), control<QMenuBar>(Uwens, "aiu1")->isEnabled(),
+                        control<QToolBar>(Uwens, "ToolBar1")->isEnabled(), mainEditor()->isEnabled()};
+        QTest::keyClick(mainEditor(), Qt::Key_X, Qt::NoModifier);
+        QTest::keyClick(mainEditor(), Qt::Key_O, Qt::ControlModifier);                  // Open's shortcut
+        QTest::mouseClick(control<QToolButton>(Uwens, "ToolButton1"), Qt::LeftButton);  // Open's button
+        textAfterInputAtBox = mainEditor()->text8();
     };
 
     decode(Route::ToolButton);
@@ -253,8 +255,8 @@ void MainWindowTest::windowTakesNoInputOnlyWhileCoding() {
     QCOMPARE(textAfterInputAtBox, std::string("Hello"));
     QVERIFY(forms_->prompts.fileDialogs.isEmpty());
     QVERIFY(orvelin::platform::takesInput(Uwens));
-    QVERIFY(Uwens->SMT->isEnabled());
-    QCOMPARE(Uwens->focusWidget(), static_cast<QWidget*>(Uwens->SMT));
+    QVERIFY(mainEditor()->isEnabled());
+    QCOMPARE(Uwens->focusWidget(), static_cast<QWidget*>(mainEditor()));
 }
 
 void MainWindowTest::refusedDecodeKeepsTextCaretAndScroll() {
@@ -263,34 +265,34 @@ void MainWindowTest::refusedDecodeKeepsTextCaretAndScroll() {
     for (int line = 0; line < 300; ++line) text += "line " + std::to_string(line) + "\r\n";
     forms_->putText(text);
     const std::size_t caret = text.find("line 150\r\n") + 2;
-    Uwens->SMT->setSelection8(caret, caret);
-    Uwens->SMT->verticalScrollBar()->setValue(120);
-    const std::size_t undoSteps = Uwens->SMT->undoStepCount();
+    mainEditor()->setSelection8(caret, caret);
+    mainEditor()->verticalScrollBar()->setValue(120);
+    const std::size_t undoSteps = mainEditor()->undoStepCount();
 
     decode(Route::MenuItem);
     QCOMPARE(forms_->prompts.messages.size(), 1);
     expectBox(forms_->prompts.messages.at(0), kNotEncoded, QStringLiteral("Ошибка"), Icon::Warning, Uwens);
-    QCOMPARE(Uwens->SMT->text8(), text);
-    QCOMPARE(Uwens->SMT->caret8(), caret);
-    QCOMPARE(Uwens->SMT->verticalScrollBar()->value(), 120);
-    QCOMPARE(Uwens->SMT->undoStepCount(), undoSteps);
+    QCOMPARE(mainEditor()->text8(), text);
+    QCOMPARE(mainEditor()->caret8(), caret);
+    QCOMPARE(mainEditor()->verticalScrollBar()->value(), 120);
+    QCOMPARE(mainEditor()->undoStepCount(), undoSteps);
 }
 
 void MainWindowTest::countFollowsTypingPastingCodingAndUndo() {
     forms_->acceptCode();
-    QTest::keyClicks(Uwens->SMT, QStringLiteral("abc"));
+    QTest::keyClicks(mainEditor(), QStringLiteral("abc"));
     QCOMPARE(forms_->statusText(), charCountText(3));
-    QTest::keyClick(Uwens->SMT, Qt::Key_Return);
+    QTest::keyClick(mainEditor(), Qt::Key_Return);
     QCOMPARE(forms_->statusText(), charCountText(5));
     QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
-    QTest::mouseClick(Uwens->ToolButton5, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(Uwens, "ToolButton5"), Qt::LeftButton);
     QCOMPARE(forms_->statusText(), charCountText(8));
-    QCOMPARE(Uwens->SMT->text8(), std::string("abc\r\nxyz"));
+    QCOMPARE(mainEditor()->text8(), std::string("abc\r\nxyz"));
 
     encode(Route::MenuItem);
-    QCOMPARE(forms_->statusText(), charCountText(Uwens->SMT->length8()));
-    QVERIFY(Uwens->SMT->length8() > 8);
-    QTest::keyClick(Uwens->SMT, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(forms_->statusText(), charCountText(mainEditor()->length8()));
+    QVERIFY(mainEditor()->length8() > 8);
+    QTest::keyClick(mainEditor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(forms_->statusText(), charCountText(8));
 }
 
@@ -306,13 +308,13 @@ void MainWindowTest::undoRestoresTextBeforeCoding() {
     forms_->acceptCode();
     forms_->putText("first line\r\nsecond line");
     encode(Route::ToolButton);
-    if (command == QLatin1String("decode")) forms_->putText(Uwens->SMT->text8());
-    const std::string before = Uwens->SMT->text8();
+    if (command == QLatin1String("decode")) forms_->putText(mainEditor()->text8());
+    const std::string before = mainEditor()->text8();
 
     runCommand(command, Route::ToolButton);
-    QVERIFY(Uwens->SMT->text8() != before);
-    QTest::keyClick(Uwens->SMT, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(Uwens->SMT->text8(), before);
+    QVERIFY(mainEditor()->text8() != before);
+    QTest::keyClick(mainEditor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(mainEditor()->text8(), before);
     QCOMPARE(forms_->statusText(), charCountText(before.size()));
 }
 
@@ -326,9 +328,9 @@ void MainWindowTest::copyWithoutSelectionKeepsClipboard() {
     QFETCH(Route, route);
     const auto copy = [route] {
         if (route == Route::MenuItem)
-            Uwens->N3->trigger();
+            control<QAction>(Uwens, "N3")->trigger();
         else
-            QTest::mouseClick(Uwens->ToolButton4, Qt::LeftButton);
+            QTest::mouseClick(control<QToolButton>(Uwens, "ToolButton4"), Qt::LeftButton);
     };
     forms_->acceptCode();
     forms_->putText("abc");
@@ -336,7 +338,7 @@ void MainWindowTest::copyWithoutSelectionKeepsClipboard() {
 
     copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
-    Uwens->SMT->selectAll();
+    mainEditor()->selectAll();
     copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
 }
@@ -368,14 +370,14 @@ void MainWindowTest::failureInCommandShowsStandardErrorBox() {
     expectBox(boxes.last(), QStringLiteral("Text exceeds memo capacity."),
               orvelin::platform::applicationTitle(QCoreApplication::applicationFilePath()), Icon::Error, nullptr);
     QCOMPARE(boxes.size(), length > 50000 ? 2 : 1);
-    QCOMPARE(Uwens->SMT->text8(), text);
+    QCOMPARE(mainEditor()->text8(), text);
     QVERIFY(Uwens->isEnabled());
-    QVERIFY(!Uwens->LongTextRun);
+    QVERIFY(!Uwens->longTextRun());
 
     forms_->putText("short");
     forms_->prompts.clear();
     encode(Route::MenuItem);
-    QVERIFY(Uwens->SMT->text8() != "short");
+    QVERIFY(mainEditor()->text8() != "short");
 }
 
 void MainWindowTest::activatingMainWindowBringsDialogBack() {

@@ -20,6 +20,7 @@
 #include <memory>
 
 using orvelin::platform::InstanceGuard;
+using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
 
 namespace {
@@ -76,7 +77,7 @@ void ProgramRunTest::closingEndsTheRun() {
     if (accepted) forms.acceptCode();
     const int exitCode = runLoopAfter([how] {
         if (how == QLatin1String("Exit"))
-            Uwens->N11->trigger();
+            control<QAction>(Uwens, "N11")->trigger();
         else if (how == QLatin1String("close main window"))
             Uwens->close();
         else

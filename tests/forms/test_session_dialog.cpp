@@ -19,8 +19,10 @@
 
 using orvelin::testing::acceptButton;
 using orvelin::testing::codeField;
+using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
+using orvelin::testing::mainEditor;
 
 class SessionDialogTest : public FormsTestCase {
     Q_OBJECT
@@ -65,7 +67,7 @@ void SessionDialogTest::acceptFollowsCodeLength() {
 
     QTest::keyClick(codeField(), Qt::Key_Return);
     QCOMPARE(Trivor->isVisible(), !acceptable);
-    QCOMPARE(Uwens->SMT->isEnabled(), acceptable);
+    QCOMPARE(mainEditor()->isEnabled(), acceptable);
 }
 
 void SessionDialogTest::enterReleasedAcceptsWhateverModifiers_data() {
@@ -158,14 +160,14 @@ void SessionDialogTest::acceptHandsOverToMainWindow() {
     QVERIFY(!codeField()->isEnabled());
     QVERIFY(!acceptButton()->isEnabled());
     QVERIFY(Uwens->isVisible());
-    QVERIFY(Uwens->ToolBar1->isEnabled());
-    QVERIFY(Uwens->SMT->isEnabled());
-    QCOMPARE(Uwens->SMT->length8(), std::size_t(0));
+    QVERIFY(control<QToolBar>(Uwens, "ToolBar1")->isEnabled());
+    QVERIFY(mainEditor()->isEnabled());
+    QCOMPARE(mainEditor()->length8(), std::size_t(0));
     // The notice is gone for good: nothing to undo back to.
-    QVERIFY(!Uwens->SMT->isUndoAvailable());
+    QVERIFY(!mainEditor()->isUndoAvailable());
     QCOMPARE(forms_->statusText(), countBefore);
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Uwens));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Uwens->SMT));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(mainEditor()));
     // The code stays in the hidden dialog for the coding commands.
     QCOMPARE(Trivor->SessionCode(), std::string("secret7"));
 }

@@ -30,6 +30,7 @@ using orvelin::testing::codeField;
 using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
+using orvelin::testing::mainEditor;
 
 namespace {
 
@@ -90,17 +91,18 @@ void WindowLayoutTest::dialogHoldsItsControlsInFixedClientArea() {
 
 // The menu bar sits above the designed client area of 770 x 524.
 void WindowLayoutTest::mainWindowClientAreaHoldsBarsAndEditor() {
-    const int menuHeight = Uwens->aiu1->height();
+    QMenuBar* const menuBar = control<QMenuBar>(Uwens, "aiu1");
+    const int menuHeight = menuBar->height();
     QCOMPARE(Uwens->size(), QSize(770, 524 + menuHeight));
     expectDesignedSizeKept(Uwens->size());
     QVERIFY(Uwens->windowFlags() & Qt::WindowMaximizeButtonHint);
-    QCOMPARE(Uwens->ToolBar1->geometry(), QRect(0, menuHeight, 770, 27));
-    QCOMPARE(Uwens->StatusBar1->geometry(), QRect(0, Uwens->height() - 19, 770, 19));
-    QCOMPARE(Uwens->SMT->geometry(), QRect(0, menuHeight + 27, 770, 524 - 27 - 19));
-    QCOMPARE(Uwens->StatusPanel0->width(), 300);
+    QCOMPARE(control<QToolBar>(Uwens, "ToolBar1")->geometry(), QRect(0, menuHeight, 770, 27));
+    QCOMPARE(control<QStatusBar>(Uwens, "StatusBar1")->geometry(), QRect(0, Uwens->height() - 19, 770, 19));
+    QCOMPARE(mainEditor()->geometry(), QRect(0, menuHeight + 27, 770, 524 - 27 - 19));
+    QCOMPARE(control<QLabel>(Uwens, "StatusPanel0")->width(), 300);
     QCOMPARE(Uwens->windowTitle(), QStringLiteral("Orvelin 2.1"));
     QStringList menus;
-    for (QAction* action : Uwens->aiu1->actions()) menus << action->text();
+    for (QAction* action : menuBar->actions()) menus << action->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("Файл"), QStringLiteral("Правка"), QStringLiteral("Language"),
                                  QStringLiteral("О программе")}));
     savePicture(Uwens, QStringLiteral("main-window-waiting"));
@@ -109,8 +111,8 @@ void WindowLayoutTest::mainWindowClientAreaHoldsBarsAndEditor() {
 void WindowLayoutTest::toolBarButtonsInOrderWithoutFocus() {
     QStringList hints;
     int lastRight = -1;
-    for (QToolButton* button : {Uwens->ToolButton1, Uwens->ToolButton2, Uwens->ToolButton4, Uwens->ToolButton5,
-                                Uwens->ToolButton7, Uwens->ToolButton8}) {
+    for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton4", "ToolButton5", "ToolButton7", "ToolButton8"}) {
+        const QToolButton* button = control<QToolButton>(Uwens, name);
         hints << button->toolTip();
         QVERIFY(button->geometry().left() > lastRight);
         lastRight = button->geometry().right();
@@ -127,8 +129,9 @@ void WindowLayoutTest::maximisedEditorFillsTheSpace() {
     Uwens->showMaximized();
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
     QTRY_COMPARE(Uwens->frameGeometry().size(), available);
-    const int menuHeight = Uwens->aiu1->height();
-    QCOMPARE(Uwens->SMT->geometry(), QRect(0, menuHeight + 27, Uwens->width(), Uwens->height() - menuHeight - 27 - 19));
+    const int menuHeight = control<QMenuBar>(Uwens, "aiu1")->height();
+    QCOMPARE(mainEditor()->geometry(),
+             QRect(0, menuHeight + 27, Uwens->width(), Uwens->height() - menuHeight - 27 - 19));
 
     Uwens->showNormal();
     QTRY_COMPARE(Uwens->size(), designed);
@@ -141,16 +144,19 @@ void WindowLayoutTest::savesPicturesOfTheWorkingMainWindow() {
                     "\xD1\xfa\xe5\xf8\xfc \xe6\xe5 \xe5\xf9\xb8 \xfd\xf2\xe8\xf5 \xec\xff\xe3\xea\xe8\xf5 "
                     "\xf4\xf0\xe0\xed\xf6\xf3\xe7\xf1\xea\xe8\xf5 \xe1\xf3\xeb\xee\xea.");
     savePicture(Uwens, QStringLiteral("main-window-working"));
-    Uwens->N9->trigger();
+    control<QAction>(Uwens, "N9")->trigger();
     savePicture(Uwens, QStringLiteral("main-window-encoded"));
-    Uwens->N1->popup(Uwens->mapToGlobal(QPoint(0, Uwens->aiu1->height())));
-    QVERIFY(QTest::qWaitForWindowExposed(Uwens->N1));
-    savePicture(Uwens->N1, QStringLiteral("menu-file"));
-    Uwens->N1->hide();
-    Uwens->Edit->popup(Uwens->mapToGlobal(QPoint(40, Uwens->aiu1->height())));
-    QVERIFY(QTest::qWaitForWindowExposed(Uwens->Edit));
-    savePicture(Uwens->Edit, QStringLiteral("menu-edit"));
-    Uwens->Edit->hide();
+    const int menuHeight = control<QMenuBar>(Uwens, "aiu1")->height();
+    QMenu* const file = control<QMenu>(Uwens, "N1");
+    file->popup(Uwens->mapToGlobal(QPoint(0, menuHeight)));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    savePicture(file, QStringLiteral("menu-file"));
+    file->hide();
+    QMenu* const edit = control<QMenu>(Uwens, "Edit");
+    edit->popup(Uwens->mapToGlobal(QPoint(40, menuHeight)));
+    QVERIFY(QTest::qWaitForWindowExposed(edit));
+    savePicture(edit, QStringLiteral("menu-edit"));
+    edit->hide();
 }
 
 // Liberation Sans has the widths of the sans faces the forms were laid out
@@ -178,8 +184,8 @@ double luminance(QRgb rgb) {
 // text stands out from the background (WCAG contrast of 4.5:1 or more) while
 // the editor takes no input.
 void WindowLayoutTest::startNoticeIsReadableWhileEditorIsDisabled() {
-    QVERIFY(!Uwens->SMT->isEnabled());
-    const QImage picture = Uwens->SMT->grab().toImage();
+    QVERIFY(!mainEditor()->isEnabled());
+    const QImage picture = mainEditor()->grab().toImage();
     const QRgb background = picture.pixel(4, picture.height() - 4);
     double darkest = luminance(background), lightest = darkest;
     for (int y = 0; y < 60; ++y)
