@@ -6,8 +6,7 @@
 #include "FormLook.h"
 #include "platform/guard/instance_guard.h"
 #include "platform/ui/application.h"
-#include "platform/ui/error_box.h"
-#include "platform/ui/runtime_dir.h"
+#include "platform/ui/prompts.h"
 
 #include <QFile>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "Code.h"
 #include "Code1.h"
 #include "Code3.h"
-#include "platform/ui/withdraw.h"
+#include "platform/ui/placement.h"
 
 #include <QLineEdit>
 

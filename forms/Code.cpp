@@ -8,9 +8,6 @@
 #include "Geist.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
-#include "platform/ui/guarded_handler.h"
-#include "platform/ui/input_block.h"
-#include "platform/ui/menu_keyboard.h"
 #include "platform/ui/placement.h"
 
 #include <QCloseEvent>

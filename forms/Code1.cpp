@@ -5,12 +5,8 @@
 #include "codec/codec.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
-#include "platform/ui/empty_caption.h"
-#include "platform/ui/frame_extents.h"
-#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
-#include "platform/ui/withdraw.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>

@@ -2,7 +2,6 @@
 
 #include "forms/FormLook.h"
 #include "platform/ui/application.h"
-#include "platform/ui/guarded_handler.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 

@@ -5,7 +5,7 @@
 #include "EightBitText.h"
 
 #include "platform/files/text_file.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 
 #include <QFile>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "EightBitEdit.h"
 
 #include "EightBitText.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

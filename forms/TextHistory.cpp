@@ -54,57 +54,52 @@ Change TextHistory::replace(std::size_t from, std::size_t to, const Pieces& with
     const std::size_t breaksBefore = breaks_;
     const Change change = apply(from, to - from, with, removed);
     if (typed && typingOpen_ && !undo_.empty() && removed.empty() &&
-        undo_.back().at + undo_.back().insertedSize == from) {
+        undo_.back().at + undo_.back().after.size == from) {
         Step& last = undo_.back();
-        last.inserted.insert(last.inserted.end(), with.begin(), with.end());
-        last.insertedSize += change.inserted;
-        last.after = after;
+        last.after.pieces.insert(last.after.pieces.end(), with.begin(), with.end());
+        last.after.size += change.inserted;
+        last.after.selection = after;
         return change;
     }
-    Step step{from, std::move(removed), with, change.removed, change.inserted, before, after};
-    if (whole) {
-        step.removedBreaks = breaksBefore;
-        step.insertedBreaks = breaks_;
-    }
-    held_ += step.removedSize;
+    Step step{from, Side{std::move(removed), change.removed, before, whole ? breaksBefore : kUnknown},
+              Side{with, change.inserted, after, whole ? breaks_ : kUnknown}};
+    held_ += step.before.size;
     undo_.push_back(std::move(step));
     typingOpen_ = typed;
     trim();
     return change;
 }
 
-Change TextHistory::undo(Selection& selection)
+// Undo and redo are one move in opposite directions: the top step of `from`
+// puts its `restored` side back into the text, keeps what that replaces as
+// its `replaced` side, and goes onto `to`. Only the side out of the text
+// counts against the budget.
+Change TextHistory::moveStep(Steps& from, Steps& to, Side Step::*restored, Side Step::*replaced,
+                             Selection& selection)
 {
-    if (undo_.empty())
+    if (from.empty())
         return {};
     typingOpen_ = false;
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    held_ -= step.removedSize;
-    Pieces inserted;
-    const Change change = apply(step.at, step.insertedSize, step.removed, inserted, step.removedBreaks);
-    step.inserted = std::move(inserted);
-    selection = step.before;
-    held_ += step.insertedSize;
-    redo_.push_back(std::move(step));
+    Step step = std::move(from.back());
+    from.pop_back();
+    Side& in = step.*restored;
+    Side& out = step.*replaced;
+    held_ -= in.size;
+    const Change change = apply(step.at, out.size, in.pieces, out.pieces, in.breaks);
+    selection = in.selection;
+    held_ += out.size;
+    to.push_back(std::move(step));
     return change;
+}
+
+Change TextHistory::undo(Selection& selection)
+{
+    return moveStep(undo_, redo_, &Step::before, &Step::after, selection);
 }
 
 Change TextHistory::redo(Selection& selection)
 {
-    if (redo_.empty())
-        return {};
-    typingOpen_ = false;
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
-    held_ -= step.insertedSize;
-    Pieces removed;
-    const Change change = apply(step.at, step.removedSize, step.inserted, removed, step.insertedBreaks);
-    step.removed = std::move(removed);
-    selection = step.after;
-    held_ += step.removedSize;
-    undo_.push_back(std::move(step));
-    return change;
+    return moveStep(redo_, undo_, &Step::after, &Step::before, selection);
 }
 
 void TextHistory::clear()
@@ -118,14 +113,14 @@ void TextHistory::clear()
 void TextHistory::dropRedo()
 {
     for (const Step& step : redo_)
-        held_ -= step.insertedSize;
+        held_ -= step.after.size;
     redo_.clear();
 }
 
 void TextHistory::trim()
 {
     while (held_ > budget_ && undo_.size() > 1) {
-        held_ -= undo_.front().removedSize;
+        held_ -= undo_.front().before.size;
         undo_.pop_front();
     }
 }

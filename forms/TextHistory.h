@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <deque>
-#include <vector>
 
 namespace orvelin::editor {
 
@@ -54,30 +53,34 @@ public:
     std::size_t heldBytes() const { return held_; }
 
 private:
+    // One side of a step: the text it held, the selection around it and,
+    // for a step that replaced the whole text, the breaks of that side, so
+    // undo and redo need not count them again.
+    struct Side {
+        Pieces pieces;
+        std::size_t size = 0;
+        Selection selection;
+        std::size_t breaks = kUnknown;
+    };
+    // A replacement at `at`: `before` is what it removed, `after` what it put in.
     struct Step {
         std::size_t at = 0;
-        Pieces removed;
-        Pieces inserted;
-        std::size_t removedSize = 0;
-        std::size_t insertedSize = 0;
-        Selection before;
-        Selection after;
-        // For a step that replaced the whole text: the breaks on either side,
-        // so undo and redo need not count them again.
-        std::size_t removedBreaks = kUnknown;
-        std::size_t insertedBreaks = kUnknown;
+        Side before;
+        Side after;
     };
     static constexpr std::size_t kUnknown = ~std::size_t(0);
+    using Steps = std::deque<Step>;
 
     Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,
                  std::size_t breaksIfWhole = kUnknown);
     std::size_t countBreaks(std::size_t from, std::size_t to) const;
+    Change moveStep(Steps& from, Steps& to, Side Step::*restored, Side Step::*replaced, Selection& selection);
     void dropRedo();
     void trim();
 
     PieceText text_;
-    std::deque<Step> undo_;
-    std::vector<Step> redo_;
+    Steps undo_;
+    Steps redo_;
     std::size_t breaks_ = 0;
     std::size_t budget_;
     std::size_t held_ = 0;

@@ -1,13 +1,97 @@
 #include "application.h"
 
-#include "error_box.h"
-#include "system_translations.h"
-
-#include <QEvent>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 namespace orvelin::platform {
+namespace {
+
+// Loads Qt's translations for the system locale where they are installed
+// (on Debian: qt6-translations-l10n). Returns whether one was loaded.
+bool installSystemTranslations(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // qtbase_ru.qm and the like; the locale's languages are tried in order.
+    if (!translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        delete translator;
+        return false;
+    }
+    application.installTranslator(translator);
+    return true;
+}
+
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, QEvent::Type type, std::function<void()> action, HookRuns runs)
+        : QObject(target), target_(target), type_(type), action_(std::move(action)), runs_(runs) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != target_ || event->type() != type_) return false;
+        if (runs_ == HookRuns::Once) {
+            target_->removeEventFilter(this);
+            deleteLater();
+        }
+        // A failure stops here, in the standard error box, rather than
+        // unwinding through the toolkit's event dispatch.
+        runHandler(action_);
+        return false;
+    }
+
+private:
+    QObject* target_;
+    QEvent::Type type_;
+    std::function<void()> action_;
+    HookRuns runs_;
+};
+
+// A menu of the form closing hands the keyboard back to the form, and on X11
+// the window manager activates and raises the form again while Qt counts it
+// as active all along: for the user that is an activation like any other.
+class PopupReturnWatcher : public QObject {
+public:
+    PopupReturnWatcher(QWidget* form, std::function<void()> handler)
+        : QObject(form), form_(form), handler_(std::move(handler)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+        auto* popup = static_cast<QWidget*>(watched);
+        if (popup->windowType() != Qt::Popup || !belongsToForm(popup)) return false;
+        // After the popup has gone and given back the keyboard and pointer.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (form_ && !QApplication::activePopupWidget() && QApplication::activeWindow() == form_) handler_();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    bool belongsToForm(QWidget* popup) const {
+        for (QWidget* owner = popup->parentWidget(); owner; owner = owner->parentWidget())
+            if (owner->window() == form_) return true;
+        return false;
+    }
+
+    QPointer<QWidget> form_;
+    std::function<void()> handler_;
+};
+
+}  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Only closing the main form ends the loop; hiding the last visible
@@ -44,5 +128,25 @@ void Application::endLoopAtNextTurn() {
 }
 
 Application* application() { return qobject_cast<Application*>(QCoreApplication::instance()); }
+
+void hookEvent(QObject* target, QEvent::Type type, std::function<void()> action, HookRuns runs) {
+    if (!target || !action) return;
+    new EventHook(target, type, std::move(action), runs);
+}
+
+// Qt sends WindowActivate when the active window changes, which is when a
+// form's activation handler is due; coming back from one of its own menus
+// counts as well.
+void onActivate(QWidget* form, std::function<void()> handler) {
+    if (!form || !handler) return;
+    new PopupReturnWatcher(form, handler);
+    hookEvent(form, QEvent::WindowActivate, std::move(handler));
+}
+
+QString guardDirectory() {
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir()) return xdg;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
 
 }  // namespace orvelin::platform

@@ -1,10 +1,16 @@
 #pragma once
-// Window placement rules of the toolkit the forms were designed for.
+// Where top-level windows go and how they come and go on screen: the
+// placement rules of the toolkit the forms were designed for, measured by the
+// outer frame, and the window manager's part in it. On X11 only the window
+// manager knows a window's frame, and it answers later what other platforms
+// do at once (x11_window_manager.cpp).
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -43,5 +49,31 @@ void centreOverFormAtFirstShow(QWidget* window, QWidget* owner, QWidget* activeF
 
 // Moves `window` so that its outer frame starts at `topLeft`.
 void moveOuterTo(QWidget* window, const QPoint& topLeft);
+
+// The frame around `window` as the window manager reports it; nothing where
+// it cannot tell (another platform, no window manager, no answer in time).
+std::optional<QMargins> windowManagerFrame(QWidget* window);
+
+// The window's outer geometry, frame and caption included: from the window
+// manager's answer when there is one, else as the toolkit knows it.
+QRect outerGeometry(QWidget* window);
+
+// Hides `window`. On X11 a hidden window may be shown again only once the
+// window manager has let go of it; mapped again sooner, it can stay unmapped
+// for good while the program takes it for visible. So this waits (briefly,
+// never for long) until the window manager has taken the window in, if it
+// has not yet, then until it has let go of it and made another window
+// active: that activation runs its handlers within this call, as hiding an
+// active window does at once elsewhere.
+void withdraw(QWidget* window);
+
+// Waits (at most `timeoutMs`) until `window` is the program's active window,
+// running the activation's handlers. Input events wait meanwhile.
+bool waitUntilActive(QWidget* window, int timeoutMs);
+
+// Keeps `window`'s caption empty on screen: a title bar with no text at all.
+// Qt puts the application's name in an empty title on X11; this writes the
+// empty name over it each time the window is shown.
+void keepCaptionEmpty(QWidget* window);
 
 }  // namespace orvelin::platform

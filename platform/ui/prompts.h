@@ -1,10 +1,12 @@
 #pragma once
-// The one seam every modal prompt of the program goes through: message boxes,
-// the file dialogs and the default beep. The program uses the real desktop
-// implementation; tests install their own to answer and record.
+// Every modal prompt of the program goes through one seam: message boxes, the
+// file dialogs and the default beep. The program uses the desktop's real
+// boxes and dialogs; tests install their own prompts to answer and record.
+// The standard error box, how a failure reaches the user, is one of them.
 
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -43,6 +45,15 @@ public:
     virtual void beep() = 0;
 };
 
+// The real prompts: the desktop's message boxes, file dialogs and beep
+// (desktop_prompts.cpp, the one file that shows Qt's boxes).
+class DesktopPrompts : public Prompts {
+public:
+    Answer messageBox(const MessageBoxRequest& request) override;
+    std::optional<QString> fileDialog(const FileDialogRequest& request) override;
+    void beep() override;
+};
+
 // The prompts in force: the desktop's unless a test installed its own.
 Prompts& prompts();
 
@@ -75,5 +86,29 @@ public:
 private:
     FileDialogRequest::Kind kind_;
 };
+
+// A failure with a message for the user, as the toolkit's own exceptions
+// carry ("Cannot open file %s", "Stream write error", ...).
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(const QString& message);
+    QString message() const;
+};
+
+// The message with a full stop appended when it is not empty and its last
+// character comes after '.' in code order.
+QString standardErrorText(const QString& message);
+
+// The executable's file name without its folder, cut at its first '.', first
+// character kept, the rest in lower case.
+QString applicationTitle(const QString& executablePath);
+
+// The standard error box, for a failure that escapes an event handler or
+// start-up: error icon, OK, no owner, the application's title as caption.
+void showStandardErrorBox(const QString& message);
+
+// What the box says for an exception caught at the top: a PlatformError's own
+// message, nothing for anything else.
+void showStandardErrorBoxFor(const std::exception* caught);
 
 }  // namespace orvelin::platform

@@ -5,7 +5,7 @@
 #include "forms/EightBitEdit.h"
 #include "forms/FormLook.h"
 #include "platform/codepage/cp1251.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 #include "support/recording_prompts.h"
 
 #include <QAccessible>

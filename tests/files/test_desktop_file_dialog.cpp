@@ -3,7 +3,7 @@
 // the user's folders. The home and XDG folders point at an empty folder
 // before the application starts, so any file written there shows.
 #include "file_test_support.h"
-#include "platform/ui/desktop_prompts.h"
+#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QDirIterator>

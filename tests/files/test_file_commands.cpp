@@ -5,7 +5,7 @@
 #include "forms/Code.h"
 #include "forms/Code1.h"
 #include "platform/ui/application.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 #include "support/recording_prompts.h"
 
 #include <QLabel>

@@ -4,13 +4,12 @@
 // dialog in front until a code is accepted.
 
 #include "forms_fixture.h"
-#include "platform/ui/input_block.h"
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
 #include "platform/ui/application.h"
-#include "platform/ui/error_box.h"
 #include "platform/ui/placement.h"
+#include "platform/ui/prompts.h"
 
 #include <QAction>
 #include <QClipboard>

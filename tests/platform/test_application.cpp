@@ -1,6 +1,5 @@
 #include "platform/ui/application.h"
-#include "platform/ui/error_box.h"
-#include "platform/ui/guarded_handler.h"
+#include "platform/ui/prompts.h"
 #include "support/recording_prompts.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The real message box, run headless: a timer inspects the box while it is up
 // and presses one of its buttons, so no one has to.
-#include "platform/ui/desktop_prompts.h"
+#include "platform/ui/prompts.h"
 
 #include <QPushButton>
 #include <QApplication>

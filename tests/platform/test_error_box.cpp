@@ -1,4 +1,4 @@
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "forms/EightBitEdit.h"
 #include "platform/codepage/cp1251.h"
-#include "platform/ui/error_box.h"
+#include "platform/ui/prompts.h"
 
 #include <QApplication>
 #include <QClipboard>

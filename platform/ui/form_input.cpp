@@ -1,16 +1,53 @@
-#include "menu_keyboard.h"
+// Keyboard and mouse input of a form as on the platform the forms were
+// designed for: a window that ignores input while a command runs, and menus
+// reached from the keyboard.
+#include "application.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QShortcut>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace orvelin::platform {
-
 namespace {
+
+constexpr const char* kBlocks = "orvelinInputBlocks";
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int blocksOn(const QWidget* window) { return window ? window->property(kBlocks).toInt() : 0; }
 
 // Qt's menu bar follows Alt alone only where the style asks for it.
 class AltKeyNavigationStyle : public QProxyStyle {
@@ -45,6 +82,38 @@ private:
 };
 
 }  // namespace
+
+class InputBlock::Filter : public QObject {
+public:
+    explicit Filter(QWidget* window) : window_(window) {}
+    QWidget* window() const { return window_; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!window_ || !isInput(event->type()) || !receiver->isWidgetType()) return false;
+        if (static_cast<QWidget*>(receiver)->window() != window_) return false;
+        // An accepted override tells the shortcut map the key is taken, so no
+        // menu shortcut of the window fires either.
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+InputBlock::InputBlock(QWidget* window) : filter_(new Filter(window)) {
+    QCoreApplication::instance()->installEventFilter(filter_);
+    if (window) window->setProperty(kBlocks, blocksOn(window) + 1);
+}
+
+InputBlock::~InputBlock() {
+    // The window may have gone before the block; the filter's pointer knows.
+    if (QWidget* window = filter_->window()) window->setProperty(kBlocks, blocksOn(window) - 1);
+    delete filter_;
+}
+
+bool takesInput(const QWidget* window) { return blocksOn(window) == 0; }
 
 void reachMenusByKeyboard(QWidget* window, QMenuBar* bar) {
     if (!window || !bar) return;
