@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <algorithm>
+#include <optional>
 
 using orvelin::editor::Pieces;
 
@@ -123,6 +124,14 @@ bool EightBitEdit::handleEditingKey(QKeyEvent* event)
     }
     if (readOnly_)
         return false;
+    // A deleting key takes the selection when there is one, else the stretch
+    // it names beside the caret.
+    const auto eraseBesideCaret = [this](std::size_t from, std::size_t to) {
+        if (hasSelection())
+            removeSelection();
+        else
+            replaceRange(from, to, {}, false);
+    };
     if (isUndoKey(event)) {
         undo();
     } else if (isRedoKey(event)) {
@@ -134,25 +143,13 @@ bool EightBitEdit::handleEditingKey(QKeyEvent* event)
     } else if (isLineBreakKey(event)) {
         insertBytes("\r\n", false);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (hasSelection())
-            removeSelection();
-        else
-            replaceRange(caret_, nextWord(caret_), {}, false);
+        eraseBesideCaret(caret_, nextWord(caret_));
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (hasSelection())
-            removeSelection();
-        else
-            replaceRange(previousWord(caret_), caret_, {}, false);
+        eraseBesideCaret(previousWord(caret_), caret_);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        if (hasSelection())
-            removeSelection();
-        else if (caret_ > 0)
-            replaceRange(previousCharacter(caret_), caret_, {}, false);
+        eraseBesideCaret(caret_ > 0 ? previousCharacter(caret_) : caret_, caret_);
     } else if (event->matches(QKeySequence::Delete)) {
-        if (hasSelection())
-            removeSelection();
-        else if (caret_ < length8())
-            replaceRange(caret_, nextCharacter(caret_), {}, false);
+        eraseBesideCaret(caret_, caret_ < length8() ? nextCharacter(caret_) : caret_);
     } else {
         const QString text = typedText(event);
         if (text.isEmpty())
@@ -168,52 +165,114 @@ void EightBitEdit::insertTypedText(const QString& text)
     insertBytes(bytes, true);
 }
 
+namespace {
+
+// Where a key sends the caret. Each move has a plain key and a Shift key,
+// which keeps the anchor and so selects.
+enum class CaretMove {
+    NextCharacter,
+    PreviousCharacter,
+    NextWord,
+    PreviousWord,
+    RowStart,
+    RowEnd,
+    TextStart,
+    TextEnd,
+    NextRow,
+    PreviousRow,
+    NextPage,
+    PreviousPage,
+};
+
+struct CaretKeys {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    CaretMove where;
+};
+
+constexpr CaretKeys kCaretKeys[] = {
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, CaretMove::NextCharacter},
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, CaretMove::PreviousCharacter},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, CaretMove::NextWord},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, CaretMove::PreviousWord},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, CaretMove::RowStart},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, CaretMove::RowEnd},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, CaretMove::TextStart},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, CaretMove::TextEnd},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, CaretMove::NextRow},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, CaretMove::PreviousRow},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, CaretMove::NextPage},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, CaretMove::PreviousPage},
+};
+
+struct CaretKey {
+    CaretMove where;
+    bool keepAnchor;
+};
+
+std::optional<CaretKey> caretKeyOf(const QKeyEvent& event)
+{
+    for (const CaretKeys& keys : kCaretKeys) {
+        if (event.matches(keys.move))
+            return CaretKey{keys.where, false};
+        if (event.matches(keys.select))
+            return CaretKey{keys.where, true};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool EightBitEdit::handleMovementKey(QKeyEvent* event)
 {
-    const std::size_t from = std::min(anchor_, caret_);
-    const std::size_t to = std::max(anchor_, caret_);
-    if (event->matches(QKeySequence::MoveToNextChar)) {
-        moveCaret(hasSelection() ? to : nextCharacter(caret_), false);
-    } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
-        moveCaret(hasSelection() ? from : previousCharacter(caret_), false);
-    } else if (event->matches(QKeySequence::SelectNextChar)) {
-        moveCaret(nextCharacter(caret_), true);
-    } else if (event->matches(QKeySequence::SelectPreviousChar)) {
-        moveCaret(previousCharacter(caret_), true);
-    } else if (event->matches(QKeySequence::MoveToNextWord)) {
-        moveCaret(nextWord(caret_), false);
-    } else if (event->matches(QKeySequence::MoveToPreviousWord)) {
-        moveCaret(previousWord(caret_), false);
-    } else if (event->matches(QKeySequence::SelectNextWord)) {
-        moveCaret(nextWord(caret_), true);
-    } else if (event->matches(QKeySequence::SelectPreviousWord)) {
-        moveCaret(previousWord(caret_), true);
-    } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::SelectStartOfLine)) {
-        moveCaret(layout_.rowStart(caretRow()), event->matches(QKeySequence::SelectStartOfLine));
-    } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) {
+    const std::optional<CaretKey> key = caretKeyOf(*event);
+    if (!key)
+        return false;
+    const bool keep = key->keepAnchor;
+    // Left and Right without Shift drop a selection at its edge.
+    const bool collapse = !keep && hasSelection();
+    switch (key->where) {
+    case CaretMove::NextCharacter:
+        moveCaret(collapse ? std::max(anchor_, caret_) : nextCharacter(caret_), keep);
+        break;
+    case CaretMove::PreviousCharacter:
+        moveCaret(collapse ? std::min(anchor_, caret_) : previousCharacter(caret_), keep);
+        break;
+    case CaretMove::NextWord:
+        moveCaret(nextWord(caret_), keep);
+        break;
+    case CaretMove::PreviousWord:
+        moveCaret(previousWord(caret_), keep);
+        break;
+    case CaretMove::RowStart:
+        moveCaret(layout_.rowStart(caretRow()), keep);
+        break;
+    case CaretMove::RowEnd: {
         const std::size_t row = caretRow();
         const bool wrapped = !layout_.endsLine(history_.text(), row);
-        moveCaret(layout_.rowTextEnd(history_.text(), row), event->matches(QKeySequence::SelectEndOfLine), wrapped);
-    } else if (event->matches(QKeySequence::MoveToStartOfDocument) ||
-               event->matches(QKeySequence::SelectStartOfDocument)) {
-        moveCaret(0, event->matches(QKeySequence::SelectStartOfDocument));
-    } else if (event->matches(QKeySequence::MoveToEndOfDocument) ||
-               event->matches(QKeySequence::SelectEndOfDocument)) {
-        moveCaret(length8(), event->matches(QKeySequence::SelectEndOfDocument));
-    } else if (event->matches(QKeySequence::MoveToNextLine) || event->matches(QKeySequence::SelectNextLine)) {
-        moveVertically(1, event->matches(QKeySequence::SelectNextLine));
-    } else if (event->matches(QKeySequence::MoveToPreviousLine) ||
-               event->matches(QKeySequence::SelectPreviousLine)) {
-        moveVertically(-1, event->matches(QKeySequence::SelectPreviousLine));
-    } else if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage)) {
+        moveCaret(layout_.rowTextEnd(history_.text(), row), keep, wrapped);
+        break;
+    }
+    case CaretMove::TextStart:
+        moveCaret(0, keep);
+        break;
+    case CaretMove::TextEnd:
+        moveCaret(length8(), keep);
+        break;
+    case CaretMove::NextRow:
+        moveVertically(1, keep);
+        break;
+    case CaretMove::PreviousRow:
+        moveVertically(-1, keep);
+        break;
+    case CaretMove::NextPage:
         verticalScrollBar()->setValue(verticalScrollBar()->value() + visibleRows());
-        moveVertically(visibleRows(), event->matches(QKeySequence::SelectNextPage));
-    } else if (event->matches(QKeySequence::MoveToPreviousPage) ||
-               event->matches(QKeySequence::SelectPreviousPage)) {
+        moveVertically(visibleRows(), keep);
+        break;
+    case CaretMove::PreviousPage:
         verticalScrollBar()->setValue(verticalScrollBar()->value() - visibleRows());
-        moveVertically(-visibleRows(), event->matches(QKeySequence::SelectPreviousPage));
-    } else {
-        return false;
+        moveVertically(-visibleRows(), keep);
+        break;
     }
     return true;
 }

@@ -75,6 +75,7 @@ public:
 private:
     struct State;
     WriteStatus fail(WriteStatus status, WriteFailure failure);
+    WriteStatus failInPlace(int error);
     WriteStatus finished();
 
     std::unique_ptr<State> state_;

@@ -5,6 +5,7 @@
 // atomic_file_writer.h). Paths arrive in UTF-8 and go to the wide calls.
 #include "platform/files/atomic_file_writer.h"
 
+#include "platform/files/save_files.h"
 #include "platform/files/target_path.h"
 #include "platform/files/unique_handle.h"
 #include "platform/files/wide_path.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr DWORD kLargestSingleWrite = DWORD(1) << 30;
 constexpr std::size_t kCopyPiece = std::size_t(1) << 20;
-
-WriteFailure systemFailure(DWORD error, std::string folder = std::string()) {
-    return WriteFailure{static_cast<int>(error), systemErrorText(static_cast<int>(error)), std::move(folder)};
-}
 
 // The names a console control handler may have to remove (it runs on a
 // thread of its own while the program goes on).
@@ -230,31 +227,16 @@ std::wstring spoolFolder() {
 
 }  // namespace
 
-struct AtomicFileWriter::State {
-    enum class Mode { Replace, InPlaceDirect, InPlaceSpooled };
-
+struct SaveFiles {
     std::wstring target;
-    std::string directory;  // UTF-8, for messages
-    bool targetExisted = false;
-    Mode mode = Mode::Replace;
+    std::uint64_t oldSize = 0;
     std::optional<TemporaryFile> sibling;  // Replace
     std::optional<TemporaryFile> spool;    // InPlaceSpooled; removed with the writer
     std::optional<InPlaceFile> inPlace;
-    std::uint64_t oldSize = 0;
-    std::uint64_t held = 0;
+    UniqueHandle reopenedSibling;  // the sibling read back when it could not take the target's place
 };
 
-WriteStatus AtomicFileWriter::fail(WriteStatus status, WriteFailure failure) {
-    status_ = status;
-    failure_ = std::move(failure);
-    if (state_ && state_->sibling) state_->sibling->remove();
-    return status_;
-}
-
-WriteStatus AtomicFileWriter::finished() {
-    state_.reset();
-    return status_;
-}
+void SaveFilesDeleter::operator()(SaveFiles* files) const noexcept { delete files; }
 
 WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalSize) {
     state_.reset();
@@ -263,15 +245,17 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
     if (target.empty()) return fail(WriteStatus::CannotCreate, systemFailure(ERROR_INVALID_NAME));
 
     auto state = std::make_unique<State>();
-    state->target = target;
+    state->files.reset(new SaveFiles);
+    SaveFiles& files = *state->files;
+    files.target = target;
     state->directory = directoryOf(path);
     const std::wstring folder = wideFromUtf8(state->directory);
     state->targetExisted = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
 
     if (!state->targetExisted) {
-        state->sibling.emplace(folder, 0);
-        if (!state->sibling->created())
-            return fail(WriteStatus::CannotCreate, systemFailure(state->sibling->error(), state->directory));
+        files.sibling.emplace(folder, 0);
+        if (!files.sibling->created())
+            return fail(WriteStatus::CannotCreate, systemFailure(files.sibling->error(), state->directory));
         state_ = std::move(state);
         return status_ = WriteStatus::Ok;
     }
@@ -279,89 +263,31 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
     DWORD error = 0;
     const std::optional<ExistingTarget> existing = inspectTarget(target, error);
     if (!existing) return fail(WriteStatus::CannotCreate, systemFailure(error));
-    state->oldSize = existing->size;
+    files.oldSize = existing->size;
     if (existing->links == 1) {
-        state->sibling.emplace(folder, 0);
-        if (!state->sibling->created()) state->sibling.reset();
+        files.sibling.emplace(folder, 0);
+        if (!files.sibling->created()) files.sibling.reset();
     }
     state_ = std::move(state);
-    if (state_->sibling) return status_ = WriteStatus::Ok;
+    if (files.sibling) return status_ = WriteStatus::Ok;
 
-    UniqueHandle file = openForRewriting(target);
-    if (!file.valid()) return fail(WriteStatus::CannotCreate, systemFailure(GetLastError()));
-    state_->inPlace.emplace(std::move(file), state_->oldSize);
+    if (const int refused = openTargetInPlace(files); refused != 0)
+        return fail(WriteStatus::CannotCreate, systemFailure(refused));
     if (finalSize != kSizeUnknown) {
         state_->mode = State::Mode::InPlaceDirect;
-        if (const DWORD failed = state_->inPlace->reserve(finalSize); failed != 0)
+        if (const DWORD failed = files.inPlace->reserve(finalSize); failed != 0)
             return fail(WriteStatus::WriteError, systemFailure(failed));
         return status_ = WriteStatus::Ok;
     }
     state_->mode = State::Mode::InPlaceSpooled;
-    state_->spool.emplace(spoolFolder(), FILE_ATTRIBUTE_TEMPORARY);
-    if (!state_->spool->created())
-        return fail(WriteStatus::CannotCreate, systemFailure(state_->spool->error(), narrowFromWide(spoolFolder())));
+    files.spool.emplace(spoolFolder(), FILE_ATTRIBUTE_TEMPORARY);
+    if (!files.spool->created())
+        return fail(WriteStatus::CannotCreate, systemFailure(files.spool->error(), narrowFromWide(spoolFolder())));
     return status_ = WriteStatus::Ok;
 }
 
-WriteStatus AtomicFileWriter::write(std::string_view bytes) {
-    if (status_ != WriteStatus::Ok) return status_;
-    if (!state_) return fail(WriteStatus::WriteError, systemFailure(ERROR_INVALID_HANDLE));  // already committed
-    State& state = *state_;
-    switch (state.mode) {
-    case State::Mode::Replace:
-        if (const DWORD error = writeAll(state.sibling->handle(), bytes, state.held); error != 0)
-            return fail(WriteStatus::WriteError, systemFailure(error));
-        break;
-    case State::Mode::InPlaceSpooled:
-        if (const DWORD error = writeAll(state.spool->handle(), bytes, state.held); error != 0)
-            return fail(WriteStatus::WriteError, systemFailure(error));
-        break;
-    case State::Mode::InPlaceDirect:
-        if (const DWORD error = state.inPlace->write(bytes); error != 0)
-            return fail(state.inPlace->touched() ? WriteStatus::PartlyWritten : WriteStatus::WriteError,
-                        systemFailure(error));
-        break;
-    }
-    return status_;
-}
-
-WriteStatus AtomicFileWriter::commit() {
-    if (status_ != WriteStatus::Ok) return status_;
-    if (!state_) return fail(WriteStatus::WriteError, systemFailure(ERROR_INVALID_HANDLE));  // already committed
-    State& state = *state_;
-    HANDLE source = INVALID_HANDLE_VALUE;  // held bytes still to be copied in place
-    std::optional<UniqueHandle> reopened;
-    if (state.mode == State::Mode::Replace) {
-        if (!FlushFileBuffers(state.sibling->handle()))
-            return fail(WriteStatus::WriteError, systemFailure(GetLastError()));
-        const DWORD error = state.sibling->closeAndMoveOnto(state.target, state.targetExisted);
-        if (error == 0) return finished();
-        if (!state.targetExisted) return fail(WriteStatus::CannotCreate, systemFailure(error, state.directory));
-        // A file that cannot be replaced (open elsewhere without delete sharing, say) can still be rewritten.
-        UniqueHandle file = openForRewriting(state.target);
-        if (!file.valid()) return fail(WriteStatus::CannotCreate, systemFailure(GetLastError()));
-        state.inPlace.emplace(std::move(file), state.oldSize);
-        reopened.emplace(CreateFileW(state.sibling->path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!reopened->valid()) return fail(WriteStatus::WriteError, systemFailure(GetLastError()));
-        source = reopened->get();
-    }
-    if (state.mode == State::Mode::InPlaceSpooled) source = state.spool->handle();
-    InPlaceFile& file = *state.inPlace;
-    if (source != INVALID_HANDLE_VALUE) {
-        if (const DWORD error = file.copyFrom(source, state.held); error != 0)
-            return fail(file.touched() ? WriteStatus::PartlyWritten : WriteStatus::WriteError, systemFailure(error));
-    }
-    if (const DWORD error = file.finish(); error != 0)
-        return fail(file.touched() ? WriteStatus::PartlyWritten : WriteStatus::WriteError, systemFailure(error));
-    reopened.reset();
-    return finished();
-}
-
-bool AtomicFileWriter::writesInPlace() const { return state_ && state_->mode != State::Mode::Replace; }
-
 std::string AtomicFileWriter::temporaryPath() const {
-    return state_ && state_->sibling ? narrowFromWide(state_->sibling->path()) : std::string();
+    return state_ && state_->files->sibling ? narrowFromWide(state_->files->sibling->path()) : std::string();
 }
 
 void AtomicFileWriter::removeTemporaryFilesNow() noexcept {
@@ -369,7 +295,54 @@ void AtomicFileWriter::removeTemporaryFilesNow() noexcept {
         if (slot.inUse.load()) DeleteFileW(slot.path);
 }
 
-AtomicFileWriter::AtomicFileWriter() = default;
-AtomicFileWriter::~AtomicFileWriter() = default;
+int appendHeld(SaveFiles& files, std::string_view bytes, std::uint64_t& held) {
+    return static_cast<int>(writeAll(files.sibling ? files.sibling->handle() : files.spool->handle(), bytes, held));
+}
+
+int writeInPlace(SaveFiles& files, std::string_view bytes) { return static_cast<int>(files.inPlace->write(bytes)); }
+
+bool inPlaceTouched(const SaveFiles& files) { return files.inPlace && files.inPlace->touched(); }
+
+int syncSibling(SaveFiles& files) {
+    return FlushFileBuffers(files.sibling->handle()) ? 0 : static_cast<int>(GetLastError());
+}
+
+int moveSiblingOntoTarget(SaveFiles& files, bool targetExisted) {
+    return static_cast<int>(files.sibling->closeAndMoveOnto(files.target, targetExisted));
+}
+
+// No sharing while the file is rewritten, as a plain write opens it.
+int openTargetInPlace(SaveFiles& files) {
+    UniqueHandle file = openForRewriting(files.target);
+    if (!file.valid()) return static_cast<int>(GetLastError());
+    files.inPlace.emplace(std::move(file), files.oldSize);
+    return 0;
+}
+
+int rewriteFromHeld(SaveFiles& files, std::uint64_t held) {
+    HANDLE source = INVALID_HANDLE_VALUE;
+    if (files.sibling) {
+        // The sibling was closed for the move; it is read back by name.
+        files.reopenedSibling = UniqueHandle(CreateFileW(files.sibling->path().c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!files.reopenedSibling.valid()) return static_cast<int>(GetLastError());
+        source = files.reopenedSibling.get();
+    } else {
+        source = files.spool->handle();
+    }
+    return static_cast<int>(files.inPlace->copyFrom(source, held));
+}
+
+int finishInPlace(SaveFiles& files) { return static_cast<int>(files.inPlace->finish()); }
+
+void removeSibling(SaveFiles& files) {
+    files.reopenedSibling.close();
+    if (files.sibling) files.sibling->remove();
+}
+
+int notOpenError() { return ERROR_INVALID_HANDLE; }
+
+void setLastSystemError(int error) { SetLastError(static_cast<DWORD>(error)); }
 
 }  // namespace orvelin::platform::files
