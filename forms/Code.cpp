@@ -61,6 +61,14 @@ void keepTextReadableWhileDisabled(QWidget* editor) {
     editor->setPalette(palette);
 }
 
+// Every control carries its member name as its object name, which is how
+// Qt's tools (and the tests) find a window's controls.
+template <class Control>
+Control* named(Control* control, const char* name) {
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
 }  // namespace
 
 struct TUwens::CodingCommand {
@@ -70,6 +78,7 @@ struct TUwens::CodingCommand {
 };
 
 TUwens::TUwens(QWidget* parent, std::size_t editorCapacity) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Uwens"));
     if (auto* app = prompts::application()) app->registerForm(this);
     setWindowTitle(QStringLiteral("Orvelin 2.1"));
     setFont(orvelin::forms::formFont());
@@ -92,39 +101,40 @@ TUwens::~TUwens() {
 }
 
 void TUwens::createMenu() {
-    aiu1 = new QMenuBar(this);
+    aiu1 = named(new QMenuBar(this), "aiu1");
     setMenuBar(aiu1);
 
-    N1 = aiu1->addMenu(QStringLiteral("Файл"));
-    N4 = N1->addAction(geist->icon(TImageList::OpenFolder), QStringLiteral("Открыть"));
+    N1 = named(aiu1->addMenu(QStringLiteral("Файл")), "N1");
+    N4 = named(N1->addAction(geist->icon(TImageList::OpenFolder), QStringLiteral("Открыть")), "N4");
     N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    N5 = N1->addAction(geist->icon(TImageList::FloppyDisk), QStringLiteral("Сохранить"));
+    N5 = named(N1->addAction(geist->icon(TImageList::FloppyDisk), QStringLiteral("Сохранить")), "N5");
     N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    N14 = N1->addAction(geist->icon(TImageList::FloppyDisk), QStringLiteral("Сохранить как..."));
+    N14 = named(N1->addAction(geist->icon(TImageList::FloppyDisk), QStringLiteral("Сохранить как...")), "N14");
     N1->addSeparator();
-    N11 = N1->addAction(geist->icon(TImageList::Door), QStringLiteral("Выход"));
+    N11 = named(N1->addAction(geist->icon(TImageList::Door), QStringLiteral("Выход")), "N11");
 
-    Edit = aiu1->addMenu(QStringLiteral("Правка"));
-    N3 = Edit->addAction(geist->icon(TImageList::TwoSheets), QStringLiteral("Копировать"));
-    Past_Menu = Edit->addAction(geist->icon(TImageList::Clipboard), QStringLiteral("Вставить"));
+    Edit = named(aiu1->addMenu(QStringLiteral("Правка")), "Edit");
+    N3 = named(Edit->addAction(geist->icon(TImageList::TwoSheets), QStringLiteral("Копировать")), "N3");
+    Past_Menu = named(Edit->addAction(geist->icon(TImageList::Clipboard), QStringLiteral("Вставить")), "Past_Menu");
     Edit->addSeparator();
-    N9 = Edit->addAction(geist->icon(TImageList::ClosedPadlock), QStringLiteral("Кодировать"));
-    N10 = Edit->addAction(geist->icon(TImageList::OpenPadlock), QStringLiteral("Декодировать"));
+    N9 = named(Edit->addAction(geist->icon(TImageList::ClosedPadlock), QStringLiteral("Кодировать")), "N9");
+    N10 = named(Edit->addAction(geist->icon(TImageList::OpenPadlock), QStringLiteral("Декодировать")), "N10");
 
-    N2 = aiu1->addMenu(QStringLiteral("Language"));
-    N6 = N2->addAction(geist->icon(TImageList::RussianFlag), QStringLiteral("Русский"));
+    N2 = named(aiu1->addMenu(QStringLiteral("Language")), "N2");
+    N6 = named(N2->addAction(geist->icon(TImageList::RussianFlag), QStringLiteral("Русский")), "N6");
     // The English translation never came; the item stays, out of sight.
-    English2 = N2->addAction(geist->icon(TImageList::BritishFlag), QStringLiteral("English"));
+    English2 = named(N2->addAction(geist->icon(TImageList::BritishFlag), QStringLiteral("English")), "English2");
     English2->setEnabled(false);
     English2->setVisible(false);
 
     // A command straight on the menu bar rather than a menu.
-    N7 = aiu1->addAction(QStringLiteral("О программе"));
+    N7 = named(aiu1->addAction(QStringLiteral("О программе")), "N7");
     prompts::reachMenusByKeyboard(this, aiu1);
 }
 
-QToolButton* TUwens::addToolButton(const QString& hint, int imageIndex, void (TUwens::*handler)()) {
-    auto* button = new QToolButton(ToolBar1);
+QToolButton* TUwens::addToolButton(const char* name, const QString& hint, int imageIndex,
+                                   void (TUwens::*handler)()) {
+    auto* button = named(new QToolButton(ToolBar1), name);
     button->setIcon(geist->icon(imageIndex));
     button->setToolTip(hint);
     button->setAutoRaise(true);
@@ -136,7 +146,7 @@ QToolButton* TUwens::addToolButton(const QString& hint, int imageIndex, void (TU
 }
 
 void TUwens::createToolBar() {
-    ToolBar1 = new QToolBar(this);
+    ToolBar1 = named(new QToolBar(this), "ToolBar1");
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);  // no way to hide it
@@ -144,20 +154,26 @@ void TUwens::createToolBar() {
     ToolBar1->setFixedHeight(kToolBarHeight);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    ToolButton1 = addToolButton(QStringLiteral("Открыть"), TImageList::OpenFolder, &TUwens::ToolButton1Click);
-    ToolButton2 = addToolButton(QStringLiteral("Сохранить"), TImageList::FloppyDisk, &TUwens::ToolButton2Click);
+    ToolButton1 = addToolButton("ToolButton1", QStringLiteral("Открыть"),
+                                TImageList::OpenFolder, &TUwens::ToolButton1Click);
+    ToolButton2 = addToolButton("ToolButton2", QStringLiteral("Сохранить"),
+                                TImageList::FloppyDisk, &TUwens::ToolButton2Click);
     ToolBar1->addSeparator();
-    ToolButton4 = addToolButton(QStringLiteral("Копировать"), TImageList::TwoSheets, &TUwens::ToolButton4Click);
-    ToolButton5 = addToolButton(QStringLiteral("Вставить"), TImageList::Clipboard, &TUwens::ToolButton5Click);
+    ToolButton4 = addToolButton("ToolButton4", QStringLiteral("Копировать"),
+                                TImageList::TwoSheets, &TUwens::ToolButton4Click);
+    ToolButton5 = addToolButton("ToolButton5", QStringLiteral("Вставить"),
+                                TImageList::Clipboard, &TUwens::ToolButton5Click);
     ToolBar1->addSeparator();
-    ToolButton7 = addToolButton(QStringLiteral("Кодировать"), TImageList::ClosedPadlock, &TUwens::ToolButton7Click);
-    ToolButton8 = addToolButton(QStringLiteral("Декодировать"), TImageList::OpenPadlock, &TUwens::ToolButton8Click);
+    ToolButton7 = addToolButton("ToolButton7", QStringLiteral("Кодировать"),
+                                TImageList::ClosedPadlock, &TUwens::ToolButton7Click);
+    ToolButton8 = addToolButton("ToolButton8", QStringLiteral("Декодировать"),
+                                TImageList::OpenPadlock, &TUwens::ToolButton8Click);
     // Usable only once a session code has been accepted.
     ToolBar1->setEnabled(false);
 }
 
 void TUwens::createEditor(std::size_t capacity) {
-    SMT = new EightBitEdit(this, capacity);
+    SMT = named(new EightBitEdit(this, capacity), "SMT");
     setCentralWidget(SMT);
     SMT->setText8(orvelin::cp1251::fromUtf16(startNotice().toStdU16String()));
     SMT->clearUndoHistory();  // the notice is not the user's to undo
@@ -166,10 +182,10 @@ void TUwens::createEditor(std::size_t capacity) {
 }
 
 void TUwens::createStatusBar() {
-    StatusBar1 = new QStatusBar(this);
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(kStatusBarHeight);
-    StatusPanel0 = new QLabel(charCountPrefix() + QStringLiteral("0"), StatusBar1);
+    StatusPanel0 = named(new QLabel(charCountPrefix() + QStringLiteral("0"), StatusBar1), "StatusPanel0");
     StatusPanel0->setFixedWidth(kStatusPanelWidth);
     StatusPanel0->setAlignment(Qt::AlignCenter);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -111,7 +111,7 @@ private:
     void createEditor(std::size_t capacity);
     void createStatusBar();
     void connectHandlers();
-    QToolButton* addToolButton(const QString& hint, int imageIndex, void (TUwens::*handler)());
+    QToolButton* addToolButton(const char* name, const QString& hint, int imageIndex, void (TUwens::*handler)());
     QSize designedSize() const;
     void fitFrameToWindowState();
 

@@ -63,6 +63,7 @@ std::optional<char16_t> characterOfKeyPress(const QKeyEvent& event) {
 TTrivor::TTrivor(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Trivor"));
     // The first form registered becomes the main form: closing it ends the run.
     if (auto* app = orvelin::platform::application()) app->registerForm(this);
     orvelin::platform::keepCaptionEmpty(this);
@@ -87,6 +88,10 @@ void TTrivor::createControls() {
     MaskEdit1->setEchoMode(QLineEdit::Password);
     Button1 = new QPushButton(QStringLiteral("Принять"), this);
     Button1->setEnabled(false);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    Button1->setObjectName(QStringLiteral("Button1"));
     // The dialog's hint stands for every control; none has its own.
     for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                              static_cast<QWidget*>(MaskEdit1), static_cast<QWidget*>(Button1)})

@@ -17,11 +17,6 @@ public:
     explicit TTrivor(QWidget* parent = nullptr);
     ~TTrivor() override;
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* MaskEdit1 = nullptr;
-    QPushButton* Button1 = nullptr;
-
     // The session code as the codec takes it: MaskEdit1's text in Windows-1251.
     std::string SessionCode() const;
 
@@ -31,16 +26,24 @@ public:
     // the code is still awaited (the main window's activation asks for it).
     void ComeBackInFront();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Controls, named as the form describes them; each carries its name as
+    // its object name.
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    // Handlers.
     void MaskEdit1Change();
     // Returns false when the character must not reach the field.
     bool MaskEdit1KeyPress(char16_t key);
     void MaskEdit1KeyUp(int key);
     void Button1Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void createControls();
     void placeControls();
     void connectHandlers();

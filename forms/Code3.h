@@ -15,7 +15,17 @@ class TFH : public QDialog {
 public:
     explicit TFH(QWidget* parent = nullptr);
 
-    // Controls, named as the form describes them.
+    // Placed over the main form at its first showing; gives the activation
+    // back to the window the user came from when hidden.
+    void setVisible(bool visible) override;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Controls, named as the form describes them; each carries its name as
+    // its object name.
     QFrame* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -30,13 +40,6 @@ public:
     void FormDblClick();
     void Memo1MouseDown();
 
-    void setVisible(bool visible) override;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     void BuildControls();
     void RunFormCreate();
     void PlaceAtFirstShow();

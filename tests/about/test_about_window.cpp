@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/placement.h"
 #include "support/recording_prompts.h"
+#include "support/window_controls.h"
 
 #include <QDir>
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <functional>
 
 using orvelin::platform::Icon;
+using orvelin::testing::control;
 using orvelin::testing::RecordingPrompts;
 
 namespace {
@@ -103,6 +105,10 @@ private slots:
     void savesScreenshot();
 
 private:
+    QLabel* label(const char* name) const { return control<QLabel>(about_.get(), name); }
+    QFrame* bevel(const char* name) const { return control<QFrame>(about_.get(), name); }
+    QPlainTextEdit* descriptionMemo() const { return control<QPlainTextEdit>(about_.get(), "Memo1"); }
+
     QScopedPointer<QWidget> mainForm_;    // stands in for the session code dialog
     QScopedPointer<QWidget> mainWindow_;  // stands in for the main window
     QPushButton* mainWindowButton_ = nullptr;
@@ -136,17 +142,17 @@ void AboutWindowTest::cleanup() {
 void AboutWindowTest::formCreateSetsTheTexts() {
     TFH& about = *about_;
     QCOMPARE(about.windowTitle(), QStringLiteral("О программе"));
-    QCOMPARE(about.Label1->text(), QStringLiteral("Orvelin"));
-    QCOMPARE(about.Label2->text(), QStringLiteral("Версия: 2.1"));
-    QVERIFY(about.Label3->text().startsWith(QStringLiteral("Автор: ")));
-    QVERIFY(about.Label4->text().startsWith(QStringLiteral("E-mail: ")));
-    const QStringList notice = about.Label5->text().split(QLatin1Char('\n'));
+    QCOMPARE(label("Label1")->text(), QStringLiteral("Orvelin"));
+    QCOMPARE(label("Label2")->text(), QStringLiteral("Версия: 2.1"));
+    QVERIFY(label("Label3")->text().startsWith(QStringLiteral("Автор: ")));
+    QVERIFY(label("Label4")->text().startsWith(QStringLiteral("E-mail: ")));
+    const QStringList notice = label("Label5")->text().split(QLatin1Char('\n'));
     QCOMPARE(notice.size(), 3);
     for (const QString& line : notice) QVERIFY(!line.trimmed().isEmpty());
     // The licence the package's copyright file and AppStream data name.
     QVERIFY(notice.first().contains(QStringLiteral("Orvelin Freeware")));
-    QCOMPARE(about.Memo1->toPlainText(), kDescription.join(QLatin1Char('\n')));
-    QCOMPARE(about.Memo1->blockCount(), 3);
+    QCOMPARE(descriptionMemo()->toPlainText(), kDescription.join(QLatin1Char('\n')));
+    QCOMPARE(descriptionMemo()->blockCount(), 3);
 }
 
 void AboutWindowTest::windowHasTheFormsLook() {
@@ -156,33 +162,33 @@ void AboutWindowTest::windowHasTheFormsLook() {
     QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(about.palette().color(QPalette::Window), QColor(255, 251, 240));
-    QCOMPARE(about.Memo1->palette().color(QPalette::Base), QColor(255, 251, 240));
+    QCOMPARE(descriptionMemo()->palette().color(QPalette::Base), QColor(255, 251, 240));
     QCOMPARE(about.font().pixelSize(), 11);
-    QVERIFY(about.Label1->font().bold());
+    QVERIFY(label("Label1")->font().bold());
 
-    QCOMPARE(about.Bevel1->geometry(), QRect(8, 8, 385, 305));
-    QCOMPARE(about.Bevel2->geometry(), QRect(16, 88, 366, 26));
-    QCOMPARE(about.Memo1->geometry(), QRect(16, 192, 369, 113));
-    const QList<QPair<QLabel*, QPoint>> labels = {{about.Label1, {16, 16}}, {about.Label2, {16, 40}},
-                                                  {about.Label3, {16, 64}}, {about.Label4, {16, 88}},
-                                                  {about.Label5, {16, 132}}};
+    QCOMPARE(bevel("Bevel1")->geometry(), QRect(8, 8, 385, 305));
+    QCOMPARE(bevel("Bevel2")->geometry(), QRect(16, 88, 366, 26));
+    QCOMPARE(descriptionMemo()->geometry(), QRect(16, 192, 369, 113));
+    const QList<QPair<QLabel*, QPoint>> labels = {{label("Label1"), {16, 16}}, {label("Label2"), {16, 40}},
+                                                  {label("Label3"), {16, 64}}, {label("Label4"), {16, 88}},
+                                                  {label("Label5"), {16, 132}}};
     for (const auto& [label, at] : labels) {
         QCOMPARE(label->pos(), at);
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName() + " is cut"));
     }
-    QCOMPARE(about.Label1->height(), 13);
-    QCOMPARE(about.Label5->size(), about.Label5->sizeHint());
+    QCOMPARE(label("Label1")->height(), 13);
+    QCOMPARE(label("Label5")->size(), label("Label5")->sizeHint());
 
-    QVERIFY(about.Memo1->isReadOnly());
-    QCOMPARE(about.Memo1->frameShape(), QFrame::NoFrame);
-    QCOMPARE(about.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(about.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(about.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(about.Memo1->viewport()->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(descriptionMemo()->isReadOnly());
+    QCOMPARE(descriptionMemo()->frameShape(), QFrame::NoFrame);
+    QCOMPARE(descriptionMemo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(descriptionMemo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(descriptionMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(descriptionMemo()->viewport()->cursor().shape(), Qt::ArrowCursor);
 
     // The memo is the only control that takes the focus.
     for (QWidget* child : about.findChildren<QWidget*>()) {
-        const bool inMemo = child == about.Memo1 || about.Memo1->isAncestorOf(child);
+        const bool inMemo = child == descriptionMemo() || descriptionMemo()->isAncestorOf(child);
         if (!inMemo) QCOMPARE(child->focusPolicy(), Qt::NoFocus);
     }
 }
@@ -191,10 +197,10 @@ void AboutWindowTest::windowHasTheFormsLook() {
 void AboutWindowTest::textsFitTheirPlaces() {
     about_->show();
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
-    QCOMPARE(about_->Memo1->verticalScrollBar()->maximum(), 0);
-    QVERIFY(about_->Label5->geometry().bottom() < about_->Memo1->y());
+    QCOMPARE(descriptionMemo()->verticalScrollBar()->maximum(), 0);
+    QVERIFY(label("Label5")->geometry().bottom() < descriptionMemo()->y());
     for (QLabel* label : about_->findChildren<QLabel*>())
-        QVERIFY2(label->geometry().right() < about_->Bevel1->geometry().right(), qPrintable(label->objectName()));
+        QVERIFY2(label->geometry().right() < bevel("Bevel1")->geometry().right(), qPrintable(label->objectName()));
 }
 
 void AboutWindowTest::doubleClickOnMarginShowsCreationBoxWithoutOwner_data() {
@@ -241,7 +247,7 @@ void AboutWindowTest::doubleClickInsideFrameShowsNothing() {
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
     auto* child = about_->findChild<QWidget*>(childName);
     QVERIFY(child);
-    QWidget* target = child == about_->Memo1 ? about_->Memo1->viewport() : child;
+    QWidget* target = child == descriptionMemo() ? descriptionMemo()->viewport() : child;
     QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(prompts.messages.size(), 0);
 }
@@ -264,7 +270,7 @@ void AboutWindowTest::pressInMemoLeavesCaretAtEndUnselected() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(QPoint, at);
     QFETCH(bool, selectFirst);
-    QPlainTextEdit* memo = about_->Memo1;
+    QPlainTextEdit* const memo = descriptionMemo();
     about_->show();
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
     if (selectFirst) {
@@ -286,7 +292,7 @@ void AboutWindowTest::pressInMemoLeavesCaretAtEndUnselected() {
 }
 
 void AboutWindowTest::dragAfterPressStillSelects() {
-    QPlainTextEdit* memo = about_->Memo1;
+    QPlainTextEdit* const memo = descriptionMemo();
     about_->show();
     QVERIFY(QTest::qWaitForWindowExposed(about_.get()));
     pressInMemo(memo, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(60, 5));
@@ -326,12 +332,12 @@ void AboutWindowTest::isModalWithMemoFocusedAndEscapeIgnored() {
     whileShownModally(about_.get(), [&] {
         QCOMPARE(QApplication::activeModalWidget(), about_.get());
         QVERIFY(QTest::qWaitForWindowActive(about_.get()));
-        QCOMPARE(QApplication::focusWidget(), about_->Memo1);
+        QCOMPARE(QApplication::focusWidget(), descriptionMemo());
 
         clickThroughWindow(mainWindowButton_);
         QCOMPARE(probeClicks, 0);
 
-        QTest::keyClick(about_->Memo1, Qt::Key_Escape);
+        QTest::keyClick(descriptionMemo(), Qt::Key_Escape);
         QTest::keyClick(about_.get(), Qt::Key_Escape);
         QVERIFY(about_->isVisible());
     });

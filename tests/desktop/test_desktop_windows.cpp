@@ -26,6 +26,7 @@
 #include <memory>
 
 using namespace orvelin::desktop;
+using orvelin::testing::codeField;
 using orvelin::testing::FormsFixture;
 
 namespace {
@@ -46,7 +47,7 @@ bool dialogInFront() {
     XProbe& x = desktop->probe();
     const WindowId dialog = idOf(Trivor);
     return x.viewable(dialog) && x.activeWindow() == dialog && stackIndex(dialog) > stackIndex(idOf(Uwens)) &&
-           QApplication::activeWindow() == Trivor && Trivor->MaskEdit1->hasFocus();
+           QApplication::activeWindow() == Trivor && codeField()->hasFocus();
 }
 
 QString describe() {

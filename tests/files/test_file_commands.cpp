@@ -7,9 +7,11 @@
 #include "platform/ui/application.h"
 #include "platform/ui/prompts.h"
 #include "support/recording_prompts.h"
+#include "support/window_controls.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -75,8 +77,8 @@ private:
         delete Trivor;
         Trivor = new TTrivor;
         Uwens = new TUwens(nullptr, editorCapacity);
-        Trivor->MaskEdit1->setText(QString::fromLatin1(kSessionCode));
-        Trivor->Button1Click();
+        control<QLineEdit>(Trivor, "MaskEdit1")->setText(QString::fromLatin1(kSessionCode));
+        control<QPushButton>(Trivor, "Button1")->click();
         prompts_->clear();
     }
 

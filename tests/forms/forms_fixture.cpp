@@ -30,19 +30,23 @@ FormsFixture::FormsFixture(std::size_t editorCapacity) {
 
 FormsFixture::~FormsFixture() = default;
 
-void FormsFixture::typeCode(const QString& text) { typeText(Trivor->MaskEdit1, text); }
+void FormsFixture::typeCode(const QString& text) { typeText(codeField(), text); }
 
 void FormsFixture::acceptCode(const QString& code) {
     typeCode(code);
-    QTest::mouseClick(Trivor->Button1, Qt::LeftButton);
+    QTest::mouseClick(acceptButton(), Qt::LeftButton);
 }
 
 void FormsFixture::putText(std::string_view bytes) {
-    Uwens->SMT->setText8(bytes);
-    Uwens->SMT->setFocus();
+    mainEditor()->setText8(bytes);
+    mainEditor()->setFocus();
 }
 
-QString FormsFixture::statusText() const { return Uwens->StatusPanel0->text(); }
+QString FormsFixture::statusText() const { return control<QLabel>(Uwens, "StatusPanel0")->text(); }
+
+QLineEdit* codeField() { return control<QLineEdit>(Trivor, "MaskEdit1"); }
+QPushButton* acceptButton() { return control<QPushButton>(Trivor, "Button1"); }
+EightBitEdit* mainEditor() { return control<EightBitEdit>(Uwens, "SMT"); }
 
 void typeText(QWidget* target, const QString& text) {
     for (const QChar character : text)

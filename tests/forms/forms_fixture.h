@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "forms/EightBitEdit.h"
 #include "support/recording_prompts.h"
+#include "support/window_controls.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace orvelin::testing {
@@ -50,6 +53,11 @@ private slots:
 protected:
     std::unique_ptr<FormsFixture> forms_;
 };
+
+// The controls most tests reach, found by name (see control()).
+QLineEdit* codeField();        // the session code dialog's MaskEdit1
+QPushButton* acceptButton();   // the session code dialog's Button1, "Принять"
+EightBitEdit* mainEditor();    // the main window's SMT
 
 // One key press and release per character, carrying the character as text,
 // as a keyboard delivers it; works for characters beyond Latin-1 too.

@@ -30,6 +30,7 @@ using orvelin::platform::Icon;
 using orvelin::platform::MessageBoxRequest;
 using orvelin::testing::bytes1251;
 using orvelin::testing::charCountText;
+using orvelin::testing::codeField;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
 
@@ -385,7 +386,7 @@ void MainWindowTest::activatingMainWindowBringsDialogBack() {
     QTRY_COMPARE(Trivor->frameGeometry().topLeft(), centred);
     QVERIFY(Trivor->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Trivor));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Trivor->MaskEdit1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(codeField()));
 }
 
 void MainWindowTest::afterAcceptActivationLeavesDialogHidden() {

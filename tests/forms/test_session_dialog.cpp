@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <memory>
 
+using orvelin::testing::acceptButton;
+using orvelin::testing::codeField;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
 
@@ -58,10 +60,10 @@ void SessionDialogTest::acceptFollowsCodeLength() {
     QFETCH(int, backspaces);
     QFETCH(bool, acceptable);
     forms_->typeCode(typed);
-    for (int i = 0; i < backspaces; ++i) QTest::keyClick(Trivor->MaskEdit1, Qt::Key_Backspace);
-    QCOMPARE(Trivor->Button1->isEnabled(), acceptable);
+    for (int i = 0; i < backspaces; ++i) QTest::keyClick(codeField(), Qt::Key_Backspace);
+    QCOMPARE(acceptButton()->isEnabled(), acceptable);
 
-    QTest::keyClick(Trivor->MaskEdit1, Qt::Key_Return);
+    QTest::keyClick(codeField(), Qt::Key_Return);
     QCOMPARE(Trivor->isVisible(), !acceptable);
     QCOMPARE(Uwens->SMT->isEnabled(), acceptable);
 }
@@ -79,9 +81,9 @@ void SessionDialogTest::enterReleasedAcceptsWhateverModifiers() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     forms_->typeCode(QStringLiteral("secret7"));
-    QTest::keyPress(Trivor->MaskEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyPress(codeField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY2(Trivor->isVisible(), "pressing alone must not accept");
-    QTest::keyRelease(Trivor->MaskEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyRelease(codeField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!Trivor->isVisible());
 }
 
@@ -104,11 +106,11 @@ void SessionDialogTest::fullFieldRefusesKeyWithBeep() {
     QFETCH(bool, selectAll);
     QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
     fillField();
-    if (selectAll) Trivor->MaskEdit1->selectAll();
+    if (selectAll) codeField()->selectAll();
     forms_->prompts.beeps = 0;
 
-    QTest::keyPress(Trivor->MaskEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(Trivor->MaskEdit1->text(), QStringLiteral("abcdefghij"));
+    QTest::keyPress(codeField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(codeField()->text(), QStringLiteral("abcdefghij"));
     QCOMPARE(forms_->prompts.beeps, 1);
     QVERIFY(Trivor->isVisible());
 }
@@ -130,20 +132,20 @@ void SessionDialogTest::fullFieldStillEdits() {
     QFETCH(QString, text);
     QFETCH(int, caret);
     fillField();
-    if (caretAtStart) Trivor->MaskEdit1->setCursorPosition(0);
+    if (caretAtStart) codeField()->setCursorPosition(0);
     forms_->prompts.beeps = 0;
 
-    QTest::keyClick(Trivor->MaskEdit1, Qt::Key(key));
-    QCOMPARE(Trivor->MaskEdit1->text(), text);
-    QCOMPARE(Trivor->MaskEdit1->cursorPosition(), caret);
+    QTest::keyClick(codeField(), Qt::Key(key));
+    QCOMPARE(codeField()->text(), text);
+    QCOMPARE(codeField()->cursorPosition(), caret);
     QCOMPARE(forms_->prompts.beeps, 0);
 }
 
 void SessionDialogTest::pasteIsCutToTenCharacters() {
     QGuiApplication::clipboard()->setText(QStringLiteral("0123456789abc"));
-    QTest::keyClick(Trivor->MaskEdit1, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(Trivor->MaskEdit1->text(), QStringLiteral("0123456789"));
-    QVERIFY(Trivor->Button1->isEnabled());
+    QTest::keyClick(codeField(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(codeField()->text(), QStringLiteral("0123456789"));
+    QVERIFY(acceptButton()->isEnabled());
     QCOMPARE(forms_->prompts.beeps, 0);
 }
 
@@ -153,8 +155,8 @@ void SessionDialogTest::acceptHandsOverToMainWindow() {
 
     QVERIFY(!Trivor->isVisible());
     QVERIFY(!Trivor->isEnabled());
-    QVERIFY(!Trivor->MaskEdit1->isEnabled());
-    QVERIFY(!Trivor->Button1->isEnabled());
+    QVERIFY(!codeField()->isEnabled());
+    QVERIFY(!acceptButton()->isEnabled());
     QVERIFY(Uwens->isVisible());
     QVERIFY(Uwens->ToolBar1->isEnabled());
     QVERIFY(Uwens->SMT->isEnabled());

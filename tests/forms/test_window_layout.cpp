@@ -25,6 +25,9 @@
 #include <QToolButton>
 #include <memory>
 
+using orvelin::testing::acceptButton;
+using orvelin::testing::codeField;
+using orvelin::testing::control;
 using orvelin::testing::FormsFixture;
 using orvelin::testing::FormsTestCase;
 
@@ -72,13 +75,15 @@ void WindowLayoutTest::dialogHoldsItsControlsInFixedClientArea() {
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     const QRect client = Trivor->rect();
-    for (QWidget* control : {static_cast<QWidget*>(Trivor->Label1), static_cast<QWidget*>(Trivor->Label2),
-                             static_cast<QWidget*>(Trivor->MaskEdit1), static_cast<QWidget*>(Trivor->Button1)}) {
-        QVERIFY2(client.contains(control->geometry()), qPrintable(control->metaObject()->className()));
-        QCOMPARE(control->toolTip(), QStringLiteral("Не менее 6 и не более 10 символов"));
+    QLabel* const label1 = control<QLabel>(Trivor, "Label1");
+    QLabel* const label2 = control<QLabel>(Trivor, "Label2");
+    for (QWidget* each : {static_cast<QWidget*>(label1), static_cast<QWidget*>(label2),
+                          static_cast<QWidget*>(codeField()), static_cast<QWidget*>(acceptButton())}) {
+        QVERIFY2(client.contains(each->geometry()), qPrintable(each->metaObject()->className()));
+        QCOMPARE(each->toolTip(), QStringLiteral("Не менее 6 и не более 10 символов"));
     }
-    QVERIFY(!Trivor->Label1->geometry().intersects(Trivor->Label2->geometry()));
-    QCOMPARE(Trivor->MaskEdit1->echoMode(), QLineEdit::Password);
+    QVERIFY(!label1->geometry().intersects(label2->geometry()));
+    QCOMPARE(codeField()->echoMode(), QLineEdit::Password);
     forms_->typeCode(QStringLiteral("secret7"));
     savePicture(Trivor, QStringLiteral("session-code-dialog-typed"));
 }
