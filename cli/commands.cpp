@@ -8,6 +8,7 @@
 #include "codec/codec.h"
 #include "codec/format.h"
 #include "codec/input_check.h"
+#include "codec/rejection_text.h"
 
 #include <unistd.h>
 
@@ -23,19 +24,8 @@ namespace orvelin::cli {
 namespace {
 
 // What the companion says when the codec refuses the text or the code: the
-// window's wording, in UTF-8.
-std::string rejectionMessage(codec::Outcome rejection) {
-    switch (rejection) {
-    case codec::Outcome::EmptyText:
-        return "Нет данных, которые нужно кодировать";
-    case codec::Outcome::BadCodeLength:
-        return "Пароль должен быть по длине не меньше 6 и не больше 10";
-    case codec::Outcome::NotEncoded:
-    case codec::Outcome::Ok:  // not a rejection; answered rather than left undefined
-        break;
-    }
-    return "Текст не является закодированным либо код испорчен.\nДекодирование не возможно!";
-}
+// window's wording.
+std::string rejectionMessage(codec::Outcome rejection) { return std::string(codec::rejectionText(rejection)); }
 
 // ---- encoding in pieces ---------------------------------------------------
 

@@ -1,21 +1,16 @@
 #include "forms/CodecRejectionBox.h"
 
+#include "codec/rejection_text.h"
+
 namespace orvelin::forms {
 
 CodecRejectionBox codecRejectionBox(codec::Outcome rejection) {
-    const QString caption = QStringLiteral("Ошибка");
-    switch (rejection) {
-    case codec::Outcome::EmptyText:
-        return {QStringLiteral("Нет данных, которые нужно кодировать"), caption, platform::Icon::Error};
-    case codec::Outcome::BadCodeLength:
-        return {QStringLiteral("Пароль должен быть по длине не меньше 6 и не больше 10"), caption,
-                platform::Icon::Error};
-    case codec::Outcome::NotEncoded:
-    case codec::Outcome::Ok:  // not a rejection; answered rather than left undefined
-        break;
-    }
-    return {QStringLiteral("Текст не является закодированным либо код испорчен.\nДекодирование не возможно!"),
-            caption, platform::Icon::Warning};
+    const std::string_view text = codec::rejectionText(rejection);
+    // A damaged or foreign text is a warning; the other refusals are errors.
+    const platform::Icon icon =
+        rejection == codec::Outcome::EmptyText || rejection == codec::Outcome::BadCodeLength ? platform::Icon::Error
+                                                                                            : platform::Icon::Warning;
+    return {QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QStringLiteral("Ошибка"), icon};
 }
 
 void showCodecRejection(codec::Outcome rejection, QWidget* owner) {

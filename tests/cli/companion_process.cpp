@@ -1,5 +1,7 @@
 #include "companion_process.h"
 
+#include "wait_until.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ptrace.h>
@@ -17,7 +19,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 extern char** environ;
 
@@ -106,10 +107,43 @@ void redirect(int fd, const char* path, int flags) {
     _exit(127);
 }
 
+// A word the shell takes as it is.
+std::string quoted(const std::string& word) {
+    std::string result = "'";
+    for (const char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
 }  // namespace
 
 int shellStatus(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+int runInShell(const std::string& script, const std::vector<std::string>& arguments) {
+    std::string command = "sh -c " + quoted(script) + " " + quoted(companionPath());
+    for (const std::string& argument : arguments) command += " " + quoted(argument);
+    const int status = std::system(command.c_str());
+    if (status == -1) fail("system");
+    return shellStatus(status);
+}
+
+const char* describe(InputWay way) {
+    switch (way) {
+    case InputWay::NamedFile: return "named file";
+    case InputWay::StandardInputFile: return "file as standard input";
+    default: return "pipe";
+    }
+}
+
+Invocation readingText(Invocation run, InputWay way, const std::string& text, const ScratchDir& dir) {
+    if (way == InputWay::NamedFile) {
+        run.args.push_back(dir.write("input", text));
+    } else {
+        run.input = text;
+    }
+    run.inputThroughPipe = way == InputWay::StandardInputPipe;
+    return run;
 }
 
 ScratchDir::ScratchDir() {
@@ -188,14 +222,13 @@ RunningCompanion::~RunningCompanion() {
 }
 
 bool RunningCompanion::exitsWithin(std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child_)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitUntil(
+        [this] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == child_;
+        },
+        limit);
 }
 
 void RunningCompanion::feed(const std::string& bytes) { writeAllTo(inputPipe_, bytes); }

@@ -44,6 +44,16 @@ struct Invocation {
     bool traced = false;
 };
 
+// The ways a text reaches the companion.
+enum class InputWay { NamedFile, StandardInputFile, StandardInputPipe };
+inline constexpr InputWay kInputWays[] = {InputWay::NamedFile, InputWay::StandardInputFile,
+                                          InputWay::StandardInputPipe};
+const char* describe(InputWay way);
+
+// `run` given `text` the given way: a named file is written into `dir` and
+// named after the arguments already there.
+Invocation readingText(Invocation run, InputWay way, const std::string& text, const ScratchDir& dir);
+
 struct Outcome {
     int status = -1;  // the exit status, or 128 + signal
     std::string out;
@@ -80,5 +90,9 @@ Outcome runCompanion(const Invocation& invocation);
 
 // The exit status of a waitpid() status as a shell gives it.
 int shellStatus(int waitStatus);
+
+// Runs `script` with sh, the program under test as $0 and `arguments` as $1
+// and on; its exit status as a shell gives it.
+int runInShell(const std::string& script, const std::vector<std::string>& arguments);
 
 }  // namespace orvelin::testing

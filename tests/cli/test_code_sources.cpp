@@ -3,7 +3,7 @@
 // holds a control character, and the line breaks that end a code file's
 // first line.
 
-#include "codec/codec.h"
+#include "codec_test_support.h"
 #include "companion_process.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +15,26 @@
 #include <string>
 #include <vector>
 
-using orvelin::testing::Invocation;
-using orvelin::testing::Outcome;
-using orvelin::testing::RunningCompanion;
-using orvelin::testing::runCompanion;
-using orvelin::testing::ScratchDir;
+using namespace orvelin::codec_test;
+using namespace orvelin::testing;
 
 namespace {
 
 const std::string kCode = "secret7";
 const std::string kText = "Some text to code\r\n";
 
-std::string encodedWith(const std::string& code) {
-    std::string out;
-    EXPECT_EQ(orvelin::codec::encode(kText, code, out), orvelin::codec::Outcome::Ok);
-    return out;
-}
+// Each test codes a plain text kept in a scratch folder of its own.
+class CodeSource : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    const std::string plain = dir.write("plain.txt", kText);
+};
 
 }  // namespace
 
 // A FIFO would hold the companion in open() until a writer came; a device
 // gives what it likes. Both are refused before anything is read.
-TEST(CodeFile, MustBeARegularFile) {
-    ScratchDir dir;
+TEST_F(CodeSource, CodeFileMustBeARegularFile) {
     const std::string fifo = dir.path("code.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
@@ -48,7 +45,6 @@ TEST(CodeFile, MustBeARegularFile) {
         {"a character device", "/dev/zero"},
         {"a folder", dir.path("")},
     };
-    const std::string plain = dir.write("plain.txt", kText);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RunningCompanion companion({{"encode", plain, "--code-file", c.path}, std::nullopt, ""});
@@ -60,9 +56,7 @@ TEST(CodeFile, MustBeARegularFile) {
     }
 }
 
-TEST(CodeFile, FirstLineEndsAtAnyLineBreak) {
-    ScratchDir dir;
-    const std::string plain = dir.write("plain.txt", kText);
+TEST_F(CodeSource, CodeFilesFirstLineEndsAtAnyLineBreak) {
     const struct {
         const char* what;
         std::string contents;
@@ -78,15 +72,13 @@ TEST(CodeFile, FirstLineEndsAtAnyLineBreak) {
         const Outcome run =
             runCompanion({{"encode", plain, "--code-file", dir.write("code.txt", c.contents)}, std::nullopt, ""});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, encodedWith(kCode));
+        EXPECT_EQ(run.out, encoded(kText, kCode));
     }
 }
 
 // The window's field cannot hold a control character, so no code with one
 // can be the window's code; whatever its source it is refused.
-TEST(SessionCode, HoldingAControlCharacterIsRefused) {
-    ScratchDir dir;
-    const std::string plain = dir.write("plain.txt", kText);
+TEST_F(CodeSource, ACodeHoldingAControlCharacterIsRefused) {
     const struct {
         const char* what;
         std::string code;

@@ -2,22 +2,17 @@
 // status. The expected encodings come from the codec called directly, so the
 // companion is held to byte-compatibility with the window.
 
-#include "codec/codec.h"
+#include "codec_test_support.h"
 #include "companion_process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-using orvelin::testing::Invocation;
-using orvelin::testing::Outcome;
-using orvelin::testing::readFile;
-using orvelin::testing::runCompanion;
-using orvelin::testing::ScratchDir;
-namespace codec = orvelin::codec;
+using namespace orvelin::testing;
+namespace codec_test = orvelin::codec_test;
 
 namespace {
 
@@ -39,22 +34,6 @@ std::string allByteValues(int rounds) {
     return bytes;
 }
 
-std::string varied(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 12345;
-    for (char& c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
-std::string encodedByCodec(const std::string& text, const std::string& code) {
-    std::string out;
-    EXPECT_EQ(codec::encode(text, code, out), codec::Outcome::Ok);
-    return out;
-}
-
 class Companion : public ::testing::Test {
 protected:
     ScratchDir dir;
@@ -69,7 +48,7 @@ TEST_F(Companion, EveryByteValueSurvivesARoundTrip) {
     const Outcome encoded = runCompanion({{"encode", plain}, kCode, ""});
     ASSERT_EQ(encoded.status, 0) << encoded.err;
     EXPECT_EQ(encoded.err, "");
-    EXPECT_EQ(encoded.out, encodedByCodec(text, kCode));
+    EXPECT_EQ(encoded.out, codec_test::encoded(text, kCode));
 
     const std::string restored = dir.path("restored.bin");
     const Outcome decoded = runCompanion({{"decode", "-o", restored}, kCode, encoded.out});
@@ -84,25 +63,25 @@ TEST_F(Companion, CodesAFileInPlace) {
 
     const Outcome run = runCompanion({{"encode", file, "-o", file}, kCode, ""});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(readFile(file), encodedByCodec(text, kCode));
+    EXPECT_EQ(readFile(file), codec_test::encoded(text, kCode));
 }
 
 TEST_F(Companion, InputFromAPipeIsReadWhole) {
     // Larger than one read of a pipe, so the input buffer has to grow.
-    const std::string text = varied(3 * 1024 * 1024 + 17);
+    const std::string text = codec_test::seededBytes(3 * 1024 * 1024 + 17, 12345);
     Invocation piped{{"encode"}, kCode, text};
     piped.inputThroughPipe = true;
 
     const Outcome encoded = runCompanion(piped);
     ASSERT_EQ(encoded.status, 0) << encoded.err;
-    EXPECT_TRUE(encoded.out == encodedByCodec(text, kCode));
+    EXPECT_TRUE(encoded.out == codec_test::encoded(text, kCode));
 }
 
 TEST_F(Companion, TakesTheCodeAsTheWindowsFieldWouldHoldIt) {
     const std::string text = "Проверка связи\r\nline two";
-    const std::string expected = encodedByCodec(text, kCyrillicCodeBytes);
+    const std::string expected = codec_test::encoded(text, kCyrillicCodeBytes);
     const std::string otherCode = "1234567";
-    ASSERT_NE(encodedByCodec(text, otherCode), expected) << "the two codes must differ in effect";
+    ASSERT_NE(codec_test::encoded(text, otherCode), expected) << "the two codes must differ in effect";
 
     const struct {
         const char* source;
@@ -212,7 +191,7 @@ TEST_F(Companion, DashAsOutputIsStandardOutput) {
         args.insert(args.end(), output.begin(), output.end());
         const Outcome run = runCompanion({args, kCode, ""});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, encodedByCodec(text, kCode));
+        EXPECT_EQ(run.out, codec_test::encoded(text, kCode));
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"plain.txt"}) << "a file named '-' was written";
 }

@@ -3,62 +3,32 @@
 // and it may come from a named file, a file as standard input or a pipe.
 
 #include "cli/commands.h"
-#include "codec/codec.h"
+#include "codec_test_support.h"
 #include "companion_process.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
-using orvelin::testing::Invocation;
-using orvelin::testing::Outcome;
-using orvelin::testing::runCompanion;
-using orvelin::testing::ScratchDir;
+using namespace orvelin::codec_test;
+using namespace orvelin::testing;
 
 namespace {
 
 const std::string kCode = "secret7";
 
-enum class Input { NamedFile, StandardInputFile, StandardInputPipe };
-const Input kInputs[] = {Input::NamedFile, Input::StandardInputFile, Input::StandardInputPipe};
-const char* nameOf(Input input) {
-    switch (input) {
-    case Input::NamedFile: return "named file";
-    case Input::StandardInputFile: return "file as standard input";
-    default: return "pipe";
-    }
-}
-
-Outcome decodeWith(const ScratchDir& dir, Input input, const std::string& encoded) {
-    Invocation run{{"decode"}, kCode, input == Input::NamedFile ? "" : encoded};
-    if (input == Input::NamedFile) run.args.push_back(dir.write("encoded.orv", encoded));
-    run.inputThroughPipe = input == Input::StandardInputPipe;
-    return runCompanion(run);
-}
-
-std::string encodedByCodec(const std::string& text) {
-    std::string out;
-    EXPECT_EQ(orvelin::codec::encode(text, kCode, out), orvelin::codec::Outcome::Ok);
-    return out;
+Outcome decodeWith(const ScratchDir& dir, InputWay input, const std::string& encodedText) {
+    return runCompanion(readingText({{"decode"}, kCode, ""}, input, encodedText, dir));
 }
 
 // Texts of several lengths, of every byte value.
 std::vector<std::string> someTexts() {
     std::vector<std::string> texts;
-    std::uint32_t state = 99;
-    for (const std::size_t size : {1, 2, 3, 17, 390, 5000}) {
-        std::string text(size, '\0');
-        for (char& c : text) {
-            state = state * 1103515245u + 12345u;
-            c = static_cast<char>(state >> 24);
-        }
-        texts.push_back(text);
-    }
+    std::mt19937 random(99);
+    for (const std::size_t size : {1, 2, 3, 17, 390, 5000}) texts.push_back(randomBytes(random, size));
     return texts;
 }
 
@@ -71,11 +41,11 @@ TEST(Decode, IgnoresBlanksAtTheEnd) {
     ScratchDir dir;
     const std::string tails[] = {"\n", "\r\n", " \r\n", "\t", std::string("\0\n", 2), "\n\n\n"};
     const std::vector<std::string> texts = someTexts();
-    for (const Input input : kInputs) {
+    for (const InputWay input : kInputWays) {
         for (const std::string& tail : tails) {
-            SCOPED_TRACE(std::string(nameOf(input)) + ", tail of " + std::to_string(tail.size()) + " bytes");
+            SCOPED_TRACE(std::string(describe(input)) + ", tail of " + std::to_string(tail.size()) + " bytes");
             for (const std::string& text : texts) {
-                const Outcome run = decodeWith(dir, input, encodedByCodec(text) + tail);
+                const Outcome run = decodeWith(dir, input, encoded(text, kCode) + tail);
                 EXPECT_EQ(run.status, 0) << run.err;
                 EXPECT_TRUE(run.out == text);
             }
@@ -85,8 +55,8 @@ TEST(Decode, IgnoresBlanksAtTheEnd) {
 
 TEST(Decode, OnlyBlanksAreAnEmptyText) {
     ScratchDir dir;
-    for (const Input input : kInputs) {
-        SCOPED_TRACE(nameOf(input));
+    for (const InputWay input : kInputWays) {
+        SCOPED_TRACE(describe(input));
         const Outcome run = decodeWith(dir, input, "\r\n \t\n");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
@@ -96,12 +66,12 @@ TEST(Decode, OnlyBlanksAreAnEmptyText) {
 
 namespace {
 
-std::string varied(std::size_t size, std::uint32_t seed) {
-    std::string bytes(size, '\0');
+// Many small values: escaped groups of three and four characters.
+std::string escapeHeavyBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes = randomBytes(random, size);
     for (char& c : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        // Many small values: escaped groups of three and four characters.
-        c = static_cast<char>((seed >> 24) % 3 == 0 ? (seed >> 16) % 40 : seed >> 24);
+        if (random() % 3 == 0) c = static_cast<char>(random() % 40);
     }
     return bytes;
 }
@@ -115,12 +85,6 @@ std::string damagedInTheBody(std::string encoded) {
     return encoded;
 }
 
-std::string decodedByCodec(const std::string& encoded) {
-    std::string out;
-    EXPECT_EQ(orvelin::codec::decode(encoded, kCode, out), orvelin::codec::Outcome::Ok);
-    return out;
-}
-
 }  // namespace
 
 // A regular file is decoded in pieces, without being held: the result must
@@ -131,21 +95,19 @@ TEST(Decode, InPiecesGivesTheWholeTextsDecoding) {
     ScratchDir dir;
     const std::size_t plainSizes[] = {kDecodePieceSize / 4, kDecodePieceSize / 2 - 1, kDecodePieceSize, 3 * kDecodePieceSize / 2 + 7};
     for (const std::size_t size : plainSizes) {
-        const std::string encoded = encodedByCodec(varied(size, static_cast<std::uint32_t>(size)));
-        for (const std::string& text : {encoded, damagedInTheBody(encoded)}) {
-            const std::string expected = decodedByCodec(text);
-            for (const Input input : kInputs) {
+        const std::string encodedText = encoded(escapeHeavyBytes(size, static_cast<std::uint32_t>(size)), kCode);
+        for (const std::string& text : {encodedText, damagedInTheBody(encodedText)}) {
+            const std::string expected = decoded(text, kCode);
+            for (const InputWay input : kInputWays) {
                 for (const bool toFile : {false, true}) {
-                    SCOPED_TRACE(std::to_string(text.size()) + " characters from " + nameOf(input) +
+                    SCOPED_TRACE(std::to_string(text.size()) + " characters from " + describe(input) +
                                  (toFile ? " to -o" : " to standard output"));
-                    Invocation run{{"decode"}, kCode, input == Input::NamedFile ? "" : text + "\r\n"};
-                    if (input == Input::NamedFile) run.args.push_back(dir.write("encoded.orv", text + "\r\n"));
-                    run.inputThroughPipe = input == Input::StandardInputPipe;
+                    Invocation run = readingText({{"decode"}, kCode, ""}, input, text + "\r\n", dir);
                     const std::string out = dir.path("plain.out");
                     if (toFile) run.args.insert(run.args.end(), {"-o", out});
                     const Outcome outcome = runCompanion(run);
                     ASSERT_EQ(outcome.status, 0) << outcome.err;
-                    ASSERT_TRUE((toFile ? orvelin::testing::readFile(out) : outcome.out) == expected);
+                    ASSERT_TRUE((toFile ? readFile(out) : outcome.out) == expected);
                 }
             }
         }
@@ -154,28 +116,25 @@ TEST(Decode, InPiecesGivesTheWholeTextsDecoding) {
 
 TEST(Decode, AFileFailingTheCheckWritesNothing) {
     ScratchDir dir;
-    std::string encoded = encodedByCodec(varied(100000, 3));
-    encoded[0] = static_cast<char>(encoded[0] == 'A' ? 'B' : 'A');  // the first character takes part in the check
+    std::string encodedText = encoded(escapeHeavyBytes(100000, 3), kCode);
+    // The first character takes part in the check.
+    encodedText[0] = static_cast<char>(encodedText[0] == 'A' ? 'B' : 'A');
     const std::string out = dir.write("plain.out", "kept\r\n");
-    const Outcome outcome = runCompanion({{"decode", dir.write("encoded.orv", encoded), "-o", out}, kCode, ""});
+    const Outcome outcome = runCompanion({{"decode", dir.write("encoded.orv", encodedText), "-o", out}, kCode, ""});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("Декодирование не возможно!"), std::string::npos) << outcome.err;
-    EXPECT_EQ(orvelin::testing::readFile(out), "kept\r\n");
+    EXPECT_EQ(readFile(out), "kept\r\n");
 }
 
 // The places the check reads, and the pieces, count from where standard input
 // stands, not from the file's start: here the shell has read a first line.
 TEST(Decode, StandardInputMayStartPartWayIntoAFile) {
     ScratchDir dir;
-    const std::string plain = varied(3 * orvelin::cli::kDecodePieceSize / 2, 11);
-    const std::string file = dir.write("encoded.orv", "skipped line\n" + encodedByCodec(plain) + "\n");
-    const std::string codeFile = dir.write("code.txt", kCode);
+    const std::string plain = escapeHeavyBytes(3 * orvelin::cli::kDecodePieceSize / 2, 11);
+    const std::string file = dir.write("encoded.orv", "skipped line\n" + encoded(plain, kCode) + "\n");
     const std::string out = dir.path("plain.out");
     // $0 is the program, $1 the code file, $2 the input and $3 the output.
     const std::string script = "{ read -r line; \"$0\" decode --code-file \"$1\"; } < \"$2\" > \"$3\"";
-    const std::string command = "sh -c '" + script + "' '" + orvelin::testing::companionPath() + "' '" + codeFile +
-                                "' '" + file + "' '" + out + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(orvelin::testing::readFile(out) == plain);
+    ASSERT_EQ(runInShell(script, {dir.write("code.txt", kCode), file, out}), 0);
+    EXPECT_TRUE(readFile(out) == plain);
 }

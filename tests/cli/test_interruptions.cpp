@@ -3,8 +3,9 @@
 // The faults are real: a file size limit set in the child with SIGXFSZ at
 // its default, and signals sent to a running companion.
 
-#include "codec/codec.h"
+#include "codec_test_support.h"
 #include "companion_process.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -13,40 +14,19 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
-using orvelin::testing::Invocation;
-using orvelin::testing::Outcome;
-using orvelin::testing::readFile;
-using orvelin::testing::RunningCompanion;
-using orvelin::testing::runCompanion;
-using orvelin::testing::ScratchDir;
+using namespace orvelin::codec_test;
+using namespace orvelin::testing;
 
 namespace {
 
 const std::string kCode = "secret7";
 const std::string kOldContents = "the old contents\r\n";
 
-std::string varied(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 777;
-    for (char& c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
-std::string encodedByCodec(const std::string& text) {
-    std::string out;
-    EXPECT_EQ(orvelin::codec::encode(text, kCode, out), orvelin::codec::Outcome::Ok);
-    return out;
-}
+constexpr std::chrono::seconds kPatience{20};
 
 enum class Target { NewFile, ExistingFile, StandardOutput };
 
@@ -56,11 +36,11 @@ enum class Target { NewFile, ExistingFile, StandardOutput };
 // file; now the limit is a write error like a full disk.
 TEST(FileSizeLimit, IsAWriteErrorThatLeavesNothingBehind) {
     constexpr unsigned long long kLimit = 64 * 1024;
-    const std::string text = varied(256 * 1024);  // either result is far past the limit
+    const std::string text = seededBytes(256 * 1024, 777);  // either result is far past the limit
     const struct {
         const char* command;
         std::string input;
-    } commands[] = {{"encode", text}, {"decode", encodedByCodec(text)}};
+    } commands[] = {{"encode", text}, {"decode", encoded(text, kCode)}};
     for (const auto& command : commands) {
         for (const Target target : {Target::NewFile, Target::ExistingFile, Target::StandardOutput}) {
             SCOPED_TRACE(std::string(command.command) + ", target " + std::to_string(int(target)));
@@ -97,22 +77,13 @@ bool temporaryFileHoldsBytes(const ScratchDir& dir, const std::vector<std::strin
     return false;
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }  // namespace
 
 // The companion is caught in the middle of its -o result: it has written
 // part of it and waits for more input from a pipe. Before, SIGTERM and SIGHUP
 // left the temporary file (hundreds of megabytes for a large input).
 TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
-    const std::string text = varied(2 * 1024 * 1024);
+    const std::string text = seededBytes(2 * 1024 * 1024, 777);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (const Target target : {Target::NewFile, Target::ExistingFile}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + ", target " + std::to_string(int(target)));
@@ -124,7 +95,7 @@ TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
             run.inputThroughPipe = true;
             RunningCompanion companion(run);
             companion.feed(text);  // more is still to come: the pipe stays open
-            ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, before); }));
+            ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, before); }, kPatience));
 
             ASSERT_EQ(kill(companion.pid(), signal), 0);
             const Outcome outcome = companion.finish();
@@ -140,18 +111,18 @@ TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
 // A signal the caller left ignored (nohup) must not end the run.
 TEST(Interruption, ASignalTheCallerIgnoresStaysIgnored) {
     ScratchDir dir;
-    const std::string text = varied(2 * 1024 * 1024);
+    const std::string text = seededBytes(2 * 1024 * 1024, 777);
     const std::string out = dir.path("out");
     Invocation run{{"encode", "-o", out}, kCode, ""};
     run.inputThroughPipe = true;
     run.ignoredSignals = {SIGHUP};
     RunningCompanion companion(run);
     companion.feed(text.substr(0, text.size() / 2));
-    ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, {}); }));
+    ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, {}); }, kPatience));
 
     ASSERT_EQ(kill(companion.pid(), SIGHUP), 0);
     companion.feed(text.substr(text.size() / 2));
     const Outcome outcome = companion.finish();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_TRUE(readFile(out) == encodedByCodec(text));
+    EXPECT_TRUE(readFile(out) == encoded(text, kCode));
 }

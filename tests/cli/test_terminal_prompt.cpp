@@ -2,8 +2,9 @@
 // the user, so the prompt, the missing echo and the restored settings can be
 // seen from outside.
 
-#include "codec/codec.h"
+#include "codec_test_support.h"
 #include "companion_process.h"
+#include "wait_until.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,23 +15,81 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
-using orvelin::testing::companionPath;
-using orvelin::testing::readFile;
-using orvelin::testing::ScratchDir;
+using namespace orvelin::codec_test;
+using namespace orvelin::testing;
 
 namespace {
 
-constexpr int kPatienceMs = 10000;
+constexpr std::chrono::milliseconds kPatience{10000};
+const std::string kPrompt = "Session code: ";
+// Typed in UTF-8; the companion codes with it in Windows-1251.
+const std::string kCyrillicCode = "пароль1";
+const std::string kCyrillicCodeBytes = "\xEF\xE0\xF0\xEE\xEB\xFC" "1";
+
+// In a forked child: the companion encoding `input` into `output`, with no
+// code in its environment, so that it asks for one.
+[[noreturn]] void becomeCompanion(const std::string& input, const std::string& output) {
+    unsetenv("ORVELIN_CODE");
+    std::signal(SIGPIPE, SIG_DFL);
+    execl(companionPath().c_str(), "orvelin-codec", "encode", input.c_str(), "-o", output.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The master side of a pseudo-terminal: what the user sees and types.
+class Terminal {
+public:
+    Terminal() = default;
+    ~Terminal() {
+        if (master_ >= 0) close(master_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Everything the terminal shows until `marker` appears or the child ends
+    // (with no marker, until the child ends).
+    std::string readUntil(const std::string& marker) {
+        std::string shown;
+        char chunk[256];
+        while (marker.empty() || shown.find(marker) == std::string::npos) {
+            pollfd waiting{master_, POLLIN, 0};
+            if (poll(&waiting, 1, static_cast<int>(kPatience.count())) <= 0) break;
+            const ssize_t got = read(master_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;  // EIO: the child closed the terminal
+            shown.append(chunk, static_cast<std::size_t>(got));
+        }
+        return shown;
+    }
+
+    ::testing::AssertionResult showsThePrompt() {
+        const std::string shown = readUntil(kPrompt);
+        if (shown.find(kPrompt) != std::string::npos) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no prompt; the terminal showed \"" << shown << "\"";
+    }
+
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    bool echoes() const {
+        termios settings{};
+        return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+
+protected:
+    int master_ = -1;
+};
 
 // The companion on the slave side of a fresh pseudo-terminal.
-class CompanionOnTerminal {
+class CompanionOnTerminal : public Terminal {
 public:
     // With `quietErrors` standard error goes to /dev/null, as with 2>/dev/null.
     CompanionOnTerminal(const std::string& input, const std::string& output, bool quietErrors = false) {
@@ -40,11 +99,7 @@ public:
                 const int null = open("/dev/null", O_WRONLY);
                 if (null < 0 || dup2(null, STDERR_FILENO) < 0) _exit(126);
             }
-            unsetenv("ORVELIN_CODE");
-            std::signal(SIGPIPE, SIG_DFL);
-            execl(companionPath().c_str(), "orvelin-codec", "encode", input.c_str(), "-o",
-                  output.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            becomeCompanion(input, output);
         }
     }
     ~CompanionOnTerminal() {
@@ -52,94 +107,63 @@ public:
             kill(child_, SIGKILL);
             waitpid(child_, nullptr, 0);
         }
-        if (master_ >= 0) close(master_);
     }
 
     bool started() const { return child_ > 0; }
     pid_t pid() const { return child_; }
 
-    // Everything the terminal shows until `marker` appears or the child ends.
-    std::string readUntil(const std::string& marker) {
-        std::string shown;
-        char chunk[256];
-        while (marker.empty() || shown.find(marker) == std::string::npos) {
-            pollfd waiting{master_, POLLIN, 0};
-            if (poll(&waiting, 1, kPatienceMs) <= 0) break;
-            const ssize_t got = read(master_, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;  // EIO: the child closed the terminal
-            shown.append(chunk, static_cast<std::size_t>(got));
-        }
-        return shown;
-    }
-
-    void type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
     int exitStatus() {
         int status = 0;
         if (waitpid(child_, &status, 0) != child_) return -1;
         reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return shellStatus(status);
     }
 
-    // The exit status, or -1 when the child is still running after `ms`.
-    int exitStatusWithin(int ms) {
-        for (int waited = 0; waited <= ms; waited += 10) {
-            int status = 0;
-            if (waitpid(child_, &status, WNOHANG) == child_) {
-                reaped_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            usleep(10 * 1000);
-        }
-        return -1;
-    }
-
-    bool echoes() const {
-        termios settings{};
-        return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    // The exit status, or -1 when the child is still running after `patience`.
+    int exitStatusWithin(std::chrono::milliseconds patience) {
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; }, patience)) return -1;
+        reaped_ = true;
+        return shellStatus(status);
     }
 
 private:
-    int master_ = -1;
     pid_t child_ = -1;
     bool reaped_ = false;
 };
 
+// Each test's plain text and encoded result live in a scratch folder.
+class CompanionOnATerminal : public ::testing::Test {
+protected:
+    std::string plainFile(const std::string& text) const { return dir.write("plain.txt", text); }
+
+    ScratchDir dir;
+    const std::string output = dir.path("encoded.txt");
+};
+
 }  // namespace
 
-TEST(CompanionOnATerminal, AsksForTheCodeWithoutEchoingIt) {
-    ScratchDir dir;
+TEST_F(CompanionOnATerminal, AsksForTheCodeWithoutEchoingIt) {
     const std::string text = "Текст для проверки";
-    const std::string input = dir.write("plain.txt", text);
-    const std::string output = dir.path("encoded.txt");
-    CompanionOnTerminal companion(input, output);
+    CompanionOnTerminal companion(plainFile(text), output);
     ASSERT_TRUE(companion.started());
 
-    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_TRUE(companion.showsThePrompt());
     EXPECT_FALSE(companion.echoes());
-    companion.type("пароль1\n");
+    companion.type(kCyrillicCode + "\n");
     const std::string shownAfter = companion.readUntil("");
     EXPECT_EQ(companion.exitStatus(), 0);
 
-    EXPECT_EQ(shownAfter.find("пароль1"), std::string::npos) << "the code was echoed";
-    std::string expected;
-    ASSERT_EQ(orvelin::codec::encode(text, "\xEF\xE0\xF0\xEE\xEB\xFC" "1", expected),
-              orvelin::codec::Outcome::Ok);
-    EXPECT_EQ(readFile(output), expected);
+    EXPECT_EQ(shownAfter.find(kCyrillicCode), std::string::npos) << "the code was echoed";
+    EXPECT_EQ(readFile(output), encoded(text, kCyrillicCodeBytes));
     EXPECT_TRUE(companion.echoes());
 }
 
-TEST(CompanionOnATerminal, InterruptedPromptGivesTheEchoBack) {
-    ScratchDir dir;
-    const std::string input = dir.write("plain.txt", "text");
-    const std::string output = dir.path("encoded.txt");
-    CompanionOnTerminal companion(input, output);
+TEST_F(CompanionOnATerminal, InterruptedPromptGivesTheEchoBack) {
+    CompanionOnTerminal companion(plainFile("text"), output);
     ASSERT_TRUE(companion.started());
 
-    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_TRUE(companion.showsThePrompt());
     companion.type("\x03");  // Ctrl+C
     companion.readUntil("");
     EXPECT_EQ(companion.exitStatus(), 128 + SIGINT);
@@ -149,55 +173,43 @@ TEST(CompanionOnATerminal, InterruptedPromptGivesTheEchoBack) {
 
 // Text typed on the terminal ends at Ctrl+D at the start of a line: the
 // program must not wait for more after it.
-TEST(CompanionOnATerminal, TypedTextEndsAtCtrlD) {
-    ScratchDir dir;
-    const std::string output = dir.path("encoded.txt");
+TEST_F(CompanionOnATerminal, TypedTextEndsAtCtrlD) {
     CompanionOnTerminal companion("-", output);
     ASSERT_TRUE(companion.started());
 
-    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_TRUE(companion.showsThePrompt());
     companion.type("secret7\n");
     // Typed before the echo is back, the text would be flushed with the prompt's settings.
-    for (int waited = 0; !companion.echoes() && waited < kPatienceMs; waited += 10) usleep(10 * 1000);
+    waitUntil([&] { return companion.echoes(); }, kPatience);
     companion.type("line one\n\x04");
     companion.readUntil("");
-    EXPECT_EQ(companion.exitStatusWithin(kPatienceMs), 0);
-    std::string expected;
-    ASSERT_EQ(orvelin::codec::encode("line one\n", "secret7", expected), orvelin::codec::Outcome::Ok);
-    EXPECT_EQ(readFile(output), expected);
+    EXPECT_EQ(companion.exitStatusWithin(kPatience), 0);
+    EXPECT_EQ(readFile(output), encoded("line one\n", "secret7"));
 }
 
 // The prompt is the terminal's business, as with ssh and sudo: before, it went
 // to standard error, and with 2>/dev/null the program seemed to hang.
-TEST(CompanionOnATerminal, AsksOnTheTerminalWhenStandardErrorIsElsewhere) {
-    ScratchDir dir;
-    const std::string input = dir.write("plain.txt", "text");
-    const std::string output = dir.path("encoded.txt");
-    CompanionOnTerminal companion(input, output, true);
+TEST_F(CompanionOnATerminal, AsksOnTheTerminalWhenStandardErrorIsElsewhere) {
+    CompanionOnTerminal companion(plainFile("text"), output, true);
     ASSERT_TRUE(companion.started());
 
-    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_TRUE(companion.showsThePrompt());
     companion.type("secret7\n");
     companion.readUntil("");
     EXPECT_EQ(companion.exitStatus(), 0);
-    std::string expected;
-    ASSERT_EQ(orvelin::codec::encode("text", "secret7", expected), orvelin::codec::Outcome::Ok);
-    EXPECT_EQ(readFile(output), expected);
+    EXPECT_EQ(readFile(output), encoded("text", "secret7"));
 }
 
-TEST(CompanionOnATerminal, SignalsThatEndThePromptGiveTheEchoBack) {
+TEST_F(CompanionOnATerminal, SignalsThatEndThePromptGiveTheEchoBack) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal));
-        ScratchDir dir;
-        const std::string input = dir.write("plain.txt", "text");
-        const std::string output = dir.path("encoded.txt");
-        CompanionOnTerminal companion(input, output);
+        CompanionOnTerminal companion(plainFile("text"), output);
         ASSERT_TRUE(companion.started());
 
-        ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+        ASSERT_TRUE(companion.showsThePrompt());
         ASSERT_FALSE(companion.echoes());
         ASSERT_EQ(kill(companion.pid(), signal), 0);
-        EXPECT_EQ(companion.exitStatusWithin(kPatienceMs), 128 + signal);
+        EXPECT_EQ(companion.exitStatusWithin(kPatience), 128 + signal);
         EXPECT_TRUE(companion.echoes());
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "an interrupted run wrote its output";
     }
@@ -209,7 +221,7 @@ namespace {
 // session leader: the job has a process group of its own in the foreground,
 // as in an interactive shell, so Ctrl+Z stops it for real (a session leader
 // alone would form an orphaned group, which the system never stops).
-class CompanionAsJob {
+class CompanionAsJob : public Terminal {
 public:
     CompanionAsJob(const std::string& input, const std::string& output) {
         int jobPipe[2] = {-1, -1};
@@ -226,32 +238,11 @@ public:
     ~CompanionAsJob() {
         if (job_ > 0) kill(job_, SIGKILL);
         if (shell_ > 0 && !reaped_) waitpid(shell_, nullptr, 0);
-        if (master_ >= 0) close(master_);
     }
 
     bool started() const { return job_ > 0; }
     pid_t job() const { return job_; }
 
-    std::string readUntil(const std::string& marker) {
-        std::string shown;
-        char chunk[256];
-        while (shown.find(marker) == std::string::npos) {
-            pollfd waiting{master_, POLLIN, 0};
-            if (poll(&waiting, 1, kPatienceMs) <= 0) break;
-            const ssize_t got = read(master_, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            shown.append(chunk, static_cast<std::size_t>(got));
-        }
-        return shown;
-    }
-    void type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-    bool echoes() const {
-        termios settings{};
-        return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
-    }
     // The state letter of the job in /proc ('T' when stopped).
     char jobState() const {
         std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
@@ -265,7 +256,7 @@ public:
         if (waitpid(shell_, &status, 0) != shell_) return -1;
         reaped_ = true;
         job_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return shellStatus(status);
     }
 
 private:
@@ -276,11 +267,7 @@ private:
             setpgid(0, 0);
             tcsetpgrp(STDIN_FILENO, getpid());
             signal(SIGTTOU, SIG_DFL);
-            signal(SIGPIPE, SIG_DFL);
-            unsetenv("ORVELIN_CODE");
-            execl(companionPath().c_str(), "orvelin-codec", "encode", input.c_str(), "-o", output.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
+            becomeCompanion(input, output);
         }
         setpgid(job, job);
         tcsetpgrp(STDIN_FILENO, job);
@@ -289,49 +276,35 @@ private:
         int status = 0;
         while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
         }
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        _exit(shellStatus(status));
     }
 
-    int master_ = -1;
     pid_t shell_ = -1;
     pid_t job_ = -1;
     bool reaped_ = false;
 };
-
-bool waitFor(const std::function<bool()>& condition) {
-    for (int waited = 0; waited < kPatienceMs; waited += 5) {
-        if (condition()) return true;
-        usleep(5 * 1000);
-    }
-    return condition();
-}
 
 }  // namespace
 
 // Before, the code was echoed in clear after Ctrl+Z and fg: the terminal
 // stayed without echo while the shell had it, and nothing turned echo off
 // again. Now the shell gets echo back, and the prompt loses it again.
-TEST(CompanionOnATerminal, EchoStaysOffAcrossCtrlZAndFg) {
-    ScratchDir dir;
+TEST_F(CompanionOnATerminal, EchoStaysOffAcrossCtrlZAndFg) {
     const std::string text = "Текст для проверки";
-    const std::string input = dir.write("plain.txt", text);
-    const std::string output = dir.path("encoded.txt");
-    CompanionAsJob companion(input, output);
+    CompanionAsJob companion(plainFile(text), output);
     ASSERT_TRUE(companion.started());
 
-    ASSERT_NE(companion.readUntil("Session code: ").find("Session code: "), std::string::npos);
+    ASSERT_TRUE(companion.showsThePrompt());
     ASSERT_FALSE(companion.echoes());
     companion.type("\x1a");  // Ctrl+Z
-    ASSERT_TRUE(waitFor([&] { return companion.jobState() == 'T'; })) << "Ctrl+Z did not stop the job";
+    ASSERT_TRUE(waitUntil([&] { return companion.jobState() == 'T'; }, kPatience)) << "Ctrl+Z did not stop the job";
     EXPECT_TRUE(companion.echoes()) << "the shell got the terminal without echo";
 
     ASSERT_EQ(kill(companion.job(), SIGCONT), 0);  // what fg sends, the job still in the foreground
-    EXPECT_TRUE(waitFor([&] { return !companion.echoes(); })) << "echo is still on after fg";
-    companion.type("пароль1\n");
+    EXPECT_TRUE(waitUntil([&] { return !companion.echoes(); }, kPatience)) << "echo is still on after fg";
+    companion.type(kCyrillicCode + "\n");
     const std::string shownAfter = companion.readUntil("\n");
     EXPECT_EQ(companion.exitStatus(), 0);
-    EXPECT_EQ(shownAfter.find("пароль1"), std::string::npos) << "the code was echoed";
-    std::string expected;
-    ASSERT_EQ(orvelin::codec::encode(text, "\xEF\xE0\xF0\xEE\xEB\xFC" "1", expected), orvelin::codec::Outcome::Ok);
-    EXPECT_EQ(readFile(output), expected);
+    EXPECT_EQ(shownAfter.find(kCyrillicCode), std::string::npos) << "the code was echoed";
+    EXPECT_EQ(readFile(output), encoded(text, kCyrillicCodeBytes));
 }

@@ -1,9 +1,12 @@
 #pragma once
-// Helpers shared by the codec tests: byte strings, codes of a chosen length
-// and digest parity, random texts.
+// Helpers shared by the codec tests (and the companion's, which compare
+// with the codec): byte strings, codes of a chosen length and digest parity,
+// random texts, what the codec makes of a text, tables of named cases.
 
 #include "codec/codec.h"
 #include "codec/text_codec.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +54,33 @@ inline std::string randomBytes(std::mt19937& random, std::size_t size, int low =
     for (std::size_t i = 0; i < size; ++i) s.push_back(static_cast<char>(value(random)));
     return s;
 }
+
+// `size` bytes of every value, the same for the same seed.
+inline std::string seededBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    return randomBytes(random, size);
+}
+
+// What the codec makes of a text it must accept.
+inline std::string encoded(const std::string& text, const std::string& code) {
+    std::string out;
+    EXPECT_EQ(codec::encode(text, code, out), codec::Outcome::Ok);
+    return out;
+}
+
+inline std::string decoded(const std::string& text, const std::string& code) {
+    std::string out;
+    EXPECT_EQ(codec::decode(text, code, out), codec::Outcome::Ok);
+    return out;
+}
+
+// Names each instance of a table of cases after its case's `name`.
+struct ByCaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
+};
 
 // Records the rejections the codec asks its owner to show.
 class RecordingOwner : public codec::MessageOwner {

@@ -5,14 +5,13 @@
 // out of place.
 
 #include "codec/body_decoder.h"
-#include "codec/kernel_choice.h"
 #include "codec_test_support.h"
+#include "kernel_choice_fixture.h"
 #include "reference_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <tuple>
 #include <vector>
 
 namespace orvelin::codec_test {
@@ -63,17 +62,7 @@ std::string damaged(std::string encoded, std::mt19937& random, int changes) {
     return encoded;
 }
 
-// Vector kernels on or off, digest parity odd or not.
-class DecodeByPieces : public ::testing::TestWithParam<std::tuple<bool, bool>> {
-protected:
-    void SetUp() override {
-        const bool vector = std::get<0>(GetParam());
-        if (vector && !codec::vectorKernelsSupported()) GTEST_SKIP() << "no vector kernels here";
-        codec::allowVectorKernels(vector);
-    }
-    void TearDown() override { codec::allowVectorKernels(true); }
-    bool oddDigest() const { return std::get<1>(GetParam()); }
-};
+class DecodeByPieces : public KernelsAndParities {};
 
 TEST_P(DecodeByPieces, GivesTheReferenceDecodingOfTheWholeText) {
     std::mt19937 random(20261212);
@@ -105,12 +94,8 @@ TEST_P(DecodeByPieces, GivesTheReferenceDecodingOfTheWholeText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelsAndParities, DecodeByPieces,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Vector" : "Portable") +
-                                    (std::get<1>(info.param) ? "OddDigest" : "EvenDigest");
-                         });
+INSTANTIATE_TEST_SUITE_P(KernelsAndParities, DecodeByPieces, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         KernelsAndParities::name);
 
 }  // namespace
 }  // namespace orvelin::codec_test

@@ -4,12 +4,11 @@
 // and with pieces of one character.
 
 #include "codec/body_encoder.h"
-#include "codec/kernel_choice.h"
 #include "codec_test_support.h"
+#include "kernel_choice_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <tuple>
 #include <vector>
 
 namespace orvelin::codec_test {
@@ -37,17 +36,7 @@ std::string encodeInPieces(const std::string& text, const std::string& code, std
     return body + std::string(reinterpret_cast<const char*>(part), partSize);
 }
 
-// Vector kernels on or off, digest parity odd or not.
-class PieceByPiece : public ::testing::TestWithParam<std::tuple<bool, bool>> {
-protected:
-    void SetUp() override {
-        const bool vector = std::get<0>(GetParam());
-        if (vector && !codec::vectorKernelsSupported()) GTEST_SKIP() << "no vector kernels here";
-        codec::allowVectorKernels(vector);
-    }
-    void TearDown() override { codec::allowVectorKernels(true); }
-    bool oddDigest() const { return std::get<1>(GetParam()); }
-};
+class PieceByPiece : public KernelsAndParities {};
 
 TEST_P(PieceByPiece, GivesTheWholeTextsEncoding) {
     std::mt19937 random(11);
@@ -67,12 +56,8 @@ TEST_P(PieceByPiece, GivesTheWholeTextsEncoding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelsAndParities, PieceByPiece,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Vector" : "Portable") +
-                                    (std::get<1>(info.param) ? "OddDigest" : "EvenDigest");
-                         });
+INSTANTIATE_TEST_SUITE_P(KernelsAndParities, PieceByPiece, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         KernelsAndParities::name);
 
 }  // namespace
 }  // namespace orvelin::codec_test

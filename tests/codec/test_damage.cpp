@@ -125,7 +125,7 @@ TEST_P(Damage, ChangedPrefixShiftsTheRestOfTheText) {
 INSTANTIATE_TEST_SUITE_P(Codes, Damage,
                          ::testing::Values(DamageCase{"Even", codeWithParity(7, false)},
                                            DamageCase{"Odd", codeWithParity(9, true)}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+                         ByCaseName());
 
 }  // namespace
 }  // namespace orvelin::codec_test

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{"BytesAbove127", "\x01\xFF\xFF\xFF\xFF\xFF", 7905},
         // 200 mod 10 = 0, so only the middle term: 200 * 8
         DigestCase{"MiddleOnly", std::string("\x00\x00\x00\x00\xC8\x00\x00\x00", 8), 1600}),
-    [](const ::testing::TestParamInfo<DigestCase>& info) { return info.param.name; });
+    ByCaseName());
 
 struct VectorCase {
     const char* name;
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Body 35 66, check = 35 * B[1] = 35 * 66 mod 255 = 15: escaped, and
         // with an odd digest its prefix is 146: 146, 49.
         VectorCase{"EscapedCheckAfterOddDigest", "b", "1234567", bytes({35, 66, 146, 49})}),
-    [](const ::testing::TestParamInfo<VectorCase>& info) { return info.param.name; });
+    ByCaseName());
 
 bool forbidden(int value) {
     return value <= 32 || value == 127 || value == 152 || value == 160 || value == 255;

@@ -1,8 +1,8 @@
 // The fast codec against the literal rendering of the rules, on random
 // texts, random codes and damaged or arbitrary encoded texts.
 
-#include "codec/kernel_choice.h"
 #include "codec_test_support.h"
+#include "kernel_choice_fixture.h"
 #include "reference_codec.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +51,9 @@ std::string passingCheck(std::string text) {
 
 // Each comparison runs with the vector kernels (where the processor has
 // them) and with the portable loops alone.
-class AgainstReference : public ::testing::TestWithParam<bool> {
+class AgainstReference : public WithKernelChoice<bool> {
 protected:
-    void SetUp() override {
-        if (GetParam() && !codec::vectorKernelsSupported()) GTEST_SKIP() << "no vector kernels here";
-        codec::allowVectorKernels(GetParam());
-    }
-    void TearDown() override { codec::allowVectorKernels(true); }
+    bool vectorKernels() const override { return GetParam(); }
 };
 
 TEST(Reference, KeyDigest) {
@@ -131,9 +127,7 @@ TEST_P(AgainstReference, DecodesArbitraryTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, AgainstReference, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Vector" : "Portable";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return kernelName(info.param); });
 
 }  // namespace
 }  // namespace orvelin::codec_test

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The code's length is reported before the check.
         RejectionCase{"DecodeNotEncodedWithBadCode", Direction::Decode, kNotEncodedText, "abcde", Outcome::BadCodeLength},
         RejectionCase{"DecodeNotEncoded", Direction::Decode, kNotEncodedText, "secret", Outcome::NotEncoded}),
-    [](const ::testing::TestParamInfo<RejectionCase>& info) { return info.param.name; });
+    ByCaseName());
 
 TEST(Accepted, ShowsNoBox) {
     RecordingOwner owner;

@@ -10,20 +10,6 @@
 namespace orvelin::codec_test {
 namespace {
 
-using codec::Outcome;
-
-std::string encoded(const std::string& text, const std::string& code) {
-    std::string out;
-    EXPECT_EQ(codec::encode(text, code, out), Outcome::Ok);
-    return out;
-}
-
-std::string decoded(const std::string& text, const std::string& code) {
-    std::string out;
-    EXPECT_EQ(codec::decode(text, code, out), Outcome::Ok);
-    return out;
-}
-
 class RoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {
 protected:
     std::string code() const {
@@ -82,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // not the middle of 9 characters (that is index 4).
                       SameDigestCase{"NonMiddleEqualModTen", "abc1efghi", "abc;efghi"},
                       SameDigestCase{"LastCharacterEqualModTen", "0123456789", "012345678\xF7"}),
-    [](const ::testing::TestParamInfo<SameDigestCase>& info) { return info.param.name; });
+    ByCaseName());
 
 TEST(OtherDigest, DecodesSilentlyIntoOtherCharactersOfTheSameCount) {
     const std::string text = allNonZeroValues(3);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 #include <cstring>
 #include <fcntl.h>
@@ -38,6 +39,23 @@ QStringList entryNames(const QString& dir) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+bool setMode(const QString& path, int mode) {
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool setOwner(const QString& path, unsigned user, unsigned group) {
+    return ::chown(QFile::encodeName(path).constData(), user, group) == 0;
+}
+
+bool hardLink(const QString& existing, const QString& newName) {
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+}
+
+bool writeOwnedFile(const QString& path, const std::string& bytes, unsigned owner, int mode) {
+    writeBytes(path, bytes);
+    return setOwner(path, owner, kNogroup) && setMode(path, mode);
+}
 
 static QString lastError(const char* what) {
     return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
@@ -136,6 +154,22 @@ bool fillUp(const QString& dir) {
     }
     ::close(fd);
     return full;
+}
+
+FullFileSystem::FullFileSystem(int kibibytes, const std::string& oldText, const QStringList& links)
+    : mount_(ScopedMount::tmpfs(folder_.path(), kibibytes)) {
+    if (!mounted()) {
+        problem_ = mount_.error();
+        return;
+    }
+    writeBytes(filePath("old.txt"), oldText);
+    for (const QString& link : links) {
+        if (!hardLink(filePath("old.txt"), filePath(link))) {
+            problem_ = lastError("link");
+            return;
+        }
+    }
+    if (!fillUp(path())) problem_ = QStringLiteral("the file system did not fill up");
 }
 
 bool setImmutable(const QString& path, bool on) {

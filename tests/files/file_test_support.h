@@ -3,8 +3,11 @@
 // small file systems that fill up, read-only mounts, immutable files, a
 // forked child with a file size limit, another real user for access tests.
 
+#include "patterned_bytes.h"
+
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +20,15 @@ void writeBytes(const QString& path, const std::string& bytes);
 QStringList entryNames(const QString& dir);
 
 bool runningAsRoot();
+
+// The calls the tests make on paths, true when the system did as asked.
+bool setMode(const QString& path, int mode);
+bool setOwner(const QString& path, unsigned user, unsigned group);
+bool hardLink(const QString& existing, const QString& newName);
+
+// A file of `bytes` with `mode`, of `owner` and group "nogroup": how another
+// user's file stands in a shared folder. Needs root.
+bool writeOwnedFile(const QString& path, const std::string& bytes, unsigned owner, int mode);
 
 // A mount undone when the object goes; failed() tells why it could not be made.
 class ScopedMount {
@@ -67,6 +79,27 @@ private:
 
 // Writes a filler file into `dir` until the file system says it is full.
 bool fillUp(const QString& dir);
+
+// A small file system (tmpfs) of its own holding "old.txt" and hard links
+// to it, then filled up to its last byte by a file named "filler". Needs
+// root: mountError() says why it could not be mounted, problem() what went
+// wrong after.
+class FullFileSystem {
+public:
+    FullFileSystem(int kibibytes, const std::string& oldText, const QStringList& links = {});
+
+    bool mounted() const { return !mount_.failed(); }
+    QString mountError() const { return mount_.error(); }
+    bool ready() const { return problem_.isEmpty(); }
+    QString problem() const { return problem_; }
+    QString path() const { return folder_.path(); }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+    ScopedMount mount_;
+    QString problem_;
+};
 
 // Sets or clears the immutable flag, which denies writing even to root.
 bool setImmutable(const QString& path, bool on);

@@ -123,7 +123,7 @@ private:
     void makeCurrentFile(const QString& file) {
         setEditorText("");
         openThroughTheMenu(file);
-        QCOMPARE(Uwens->currentFileName(), file);
+        QVERIFY2(Uwens->currentFileName() == file, qPrintable(describe(prompts_->messages)));
         setEditorText("");
     }
 
@@ -211,8 +211,8 @@ private slots:
         std::unique_ptr<ScopedRealUserNobody> nobody;
         if (unreadable) {
             writeBytes(file, "private");
-            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0) == 0);
-            QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), 0755) == 0);
+            QVERIFY(setMode(file, 0));
+            QVERIFY(setMode(dir_->path(), 0755));
             // Permission bits deny nothing to root: the access test must then
             // answer for another real user, while the test process stays root.
             if (runningAsRoot()) {
@@ -375,15 +375,17 @@ private slots:
     // The old file must survive a disk that fills up half-way, byte for byte.
     void aWriteThatFailsHalfWayKeepsTheOldFile() {
         if (!runningAsRoot()) QSKIP("mounting a small file system needs root");
-        QTemporaryDir small;
-        ScopedMount mount = ScopedMount::tmpfs(small.path(), 64);
-        if (mount.failed()) QSKIP(qPrintable(mount.error()));
+        const std::string old = patterned(20000);
+        // Opened while it held plain letters (a zero byte would keep it from
+        // becoming the file Save writes to), then rewritten elsewhere with
+        // every byte value: the same size, so the full disk still takes it.
+        FullFileSystem small(64, std::string(old.size(), 'o'));
+        if (!small.mounted()) QSKIP(qPrintable(small.mountError()));
+        QVERIFY2(small.ready(), qPrintable(small.problem()));
         const QString target = small.filePath("old.txt");
-        std::string old(20000, '\0');
-        for (std::size_t i = 0; i < old.size(); ++i) old[i] = char('a' + i % 26);
-        writeBytes(target, old);
-        QVERIFY(fillUp(small.path()));
         makeCurrentFile(target);
+        writeBytes(target, old);
+        QCOMPARE(readBytes(target), old);
         setEditorText(std::string(30000, 'n'));
 
         runCommand([] { trigger("N5"); });
@@ -404,7 +406,7 @@ private slots:
         const QString target = mountPoint.filePath("old.txt");
         writeBytes(target, std::string(65536, 'o'));
         const QString link = mountPoint.filePath("link.txt");
-        QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+        QVERIFY(hardLink(target, link));
         makeCurrentFile(target);
         QVERIFY(disk.failUnderneath());
         setEditorText(std::string(512 * 1024, 'n'));
@@ -502,12 +504,8 @@ private slots:
         QFETCH(QString, box);
         if (!runningAsRoot()) QSKIP("saving as another user needs root to become one");
         const QString target = path("shared.txt");
-        if (fileExists) {
-            writeBytes(target, "old text");
-            QVERIFY(::chown(QFile::encodeName(target).constData(), owner, kNogroup) == 0);
-            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0664) == 0);
-        }
-        QVERIFY(::chmod(QFile::encodeName(dir_->path()).constData(), mode_t(folderMode)) == 0);
+        if (fileExists) QVERIFY(writeOwnedFile(target, "old text", owner, 0664));
+        QVERIFY(setMode(dir_->path(), folderMode));
         if (fileExists) makeCurrentFile(target);  // opened before: Save writes without asking
         setEditorText("new text");
         if (!fileExists) prompts_->answerNextFileDialog(target);

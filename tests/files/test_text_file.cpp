@@ -24,12 +24,6 @@ namespace {
 
 std::string encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-std::string patterned(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
-
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -48,11 +42,7 @@ std::string attributeOf(const QString& path, const char* name) {
     return n < 0 ? std::string("<none>") : std::string(value, std::size_t(n));
 }
 
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
-}
+mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
 
 }  // namespace
 
@@ -134,8 +124,8 @@ private slots:
         if (asNobody && !runningAsRoot()) QSKIP("switching the real user needs root");
         const QString file = path("access.txt");
         writeBytes(file, "x");
-        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
-        QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0755) == 0);
+        QVERIFY(setMode(file, mode));
+        QVERIFY(setMode(dir_.path(), 0755));
         if (asNobody) {
             ScopedRealUserNobody nobody;
             QVERIFY(nobody.ok());
@@ -172,7 +162,7 @@ private slots:
     void replacingKeepsThePermissions() {
         const QString file = path("kept.txt");
         writeBytes(file, std::string(10000, 'o'));
-        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+        QVERIFY(setMode(file, 0640));
         QCOMPARE(replaceFileContents(encoded(file), "new"), WriteStatus::Ok);
         QCOMPARE(readBytes(file), std::string("new"));
         QCOMPARE(modeOf(file), mode_t(0640));
@@ -282,13 +272,11 @@ private slots:
     // still must survive whole.
     void aFullFileSystemLeavesTheOldFileByteForByte() {
         if (!runningAsRoot()) QSKIP("mounting needs root");
-        QTemporaryDir folder;
-        ScopedMount mount = ScopedMount::tmpfs(folder.path(), 64);
-        if (mount.failed()) QSKIP(qPrintable(mount.error()));
-        const QString file = folder.filePath("old.txt");
         const std::string old = patterned(20000);
-        writeBytes(file, old);
-        QVERIFY(fillUp(folder.path()));
+        FullFileSystem folder(64, old);
+        if (!folder.mounted()) QSKIP(qPrintable(folder.mountError()));
+        QVERIFY2(folder.ready(), qPrintable(folder.problem()));
+        const QString file = folder.filePath("old.txt");
 
         const WriteStatus status = replaceFileContents(encoded(file), patterned(10000) + "new");
         QVERIFY(status == WriteStatus::WriteError || status == WriteStatus::CannotCreate);
@@ -318,10 +306,10 @@ private slots:
         const QString file = folder.filePath("kept.txt");
         const QString other = folder.filePath("other-name.txt");
         writeBytes(file, patterned(20000));
-        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+        QVERIFY(setMode(file, 0640));
         // Another owner and group, which only root can give back to a replacement.
-        const bool foreignOwner = runningAsRoot() && ::chown(QFile::encodeName(file).constData(), 1234, 5678) == 0;
-        if (secondLink) QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+        const bool foreignOwner = runningAsRoot() && setOwner(file, 1234, 5678);
+        if (secondLink) QVERIFY(hardLink(file, other));
         if (attribute && ::setxattr(QFile::encodeName(file).constData(), "user.orvelin", "kept", 4, 0) != 0)
             QSKIP("this file system takes no user attributes");
         const struct stat before = statOf(file);
@@ -371,12 +359,8 @@ private slots:
         if (!runningAsRoot()) QSKIP("saving as another user needs root to become one");
         QTemporaryDir folder;
         const QString file = folder.filePath("shared.txt");
-        if (fileExists) {
-            writeBytes(file, "old text");
-            QVERIFY(::chown(QFile::encodeName(file).constData(), owner, kNogroup) == 0);
-            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
-        }
-        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
+        if (fileExists) QVERIFY(writeOwnedFile(file, "old text", owner, fileMode));
+        QVERIFY(setMode(folder.path(), folderMode));
         const struct stat before = statOf(file);
         const std::string target = encoded(file);
         const std::string folderName = encoded(folder.path());
@@ -410,15 +394,12 @@ private slots:
     void aFullDiskInPlaceLeavesTheOldText() {
         QFETCH(bool, streamed);
         if (!runningAsRoot()) QSKIP("mounting needs root");
-        QTemporaryDir folder;
-        ScopedMount mount = ScopedMount::tmpfs(folder.path(), 128);
-        if (mount.failed()) QSKIP(qPrintable(mount.error()));
+        const std::string old = patterned(20000);
+        FullFileSystem folder(128, old, {"link.txt"});
+        if (!folder.mounted()) QSKIP(qPrintable(folder.mountError()));
+        QVERIFY2(folder.ready(), qPrintable(folder.problem()));
         const QString file = folder.filePath("old.txt");
         const QString other = folder.filePath("link.txt");
-        const std::string old = patterned(20000);
-        writeBytes(file, old);
-        QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
-        QVERIFY(fillUp(folder.path()));
         const std::string text = patterned(90000);
 
         WriteStatus status = WriteStatus::Ok;
@@ -474,9 +455,7 @@ private slots:
         writeBytes(input, std::string(300 * 1024, 'a'));
         const std::string old = patterned(30000);
         if (output != "none") writeBytes(out, old);
-        if (output == "two links")
-            QVERIFY(::link(QFile::encodeName(out).constData(),
-                           QFile::encodeName(folder.filePath("link.txt")).constData()) == 0);
+        if (output == "two links") QVERIFY(hardLink(out, folder.filePath("link.txt")));
         const QStringList before = entryNames(folder.path());
 
         const int exitCode = runWithFileSizeLimit(QStringLiteral(ORVELIN_CODEC), {"encode", input, "-o", out},

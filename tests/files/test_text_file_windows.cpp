@@ -1,5 +1,6 @@
 // The file layer on Windows: what is read, what is refused, and that no failed
 // save costs the old file a byte. Paths go in as UTF-8, as everywhere else.
+#include "patterned_bytes.h"
 #include "platform/files/atomic_file_writer.h"
 #include "platform/files/text_file.h"
 
@@ -15,14 +16,9 @@
 
 namespace fs = std::filesystem;
 using namespace orvelin::platform::files;
+using orvelin::testing::patterned;
 
 namespace {
-
-std::string patterned(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
 
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

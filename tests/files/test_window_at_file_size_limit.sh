@@ -42,46 +42,38 @@ matching() {
   return 0
 }
 
-# Waits up to $2 tenths of a second (default 200) for a visible window whose
-# title matches, and prints its id.
-window() {
-  local id
-  for _ in $(seq "${2:-200}"); do
-    id="$(matching "$1" | head -1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
+# Runs the command after $1 every tenth of a second until it succeeds, for
+# at most $1 tenths.
+within() {
+  local tenths="$1" _
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
 
-gone() {
-  for _ in $(seq "${2:-200}"); do
-    [ -z "$(matching "$1")" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Whether a visible window's title matches $1 (printing the first one's id),
+# or none's.
+shown() { local id; id="$(matching "$1" | head -1)"; [ -n "$id" ] && echo "$id"; }
+absent() { [ -z "$(matching "$1")" ]; }
+
+# Waits up to 20 seconds for a visible window whose title matches, and prints
+# its id.
+window() { within 200 shown "$1"; }
 
 focused() { xdotool windowfocus --sync "$1"; }
 
 # Keys sent while the focus is still moving can be lost on a busy machine:
-# each step is tried again until its window shows (or goes), a few times.
-until_shown() {
-  local title="$1" attempt
-  shift
+# each step is tried again, a few times, until the condition holds of the
+# title within five seconds. Use: retried CONDITION TITLE STEP...
+retried() {
+  local condition="$1" title="$2" attempt
+  shift 2
   for attempt in 1 2 3 4; do
     "$@"
-    window "$title" 50 && return 0
-  done
-  return 1
-}
-
-until_gone() {
-  local title="$1" attempt
-  shift
-  for attempt in 1 2 3 4; do
-    "$@"
-    gone "$title" 50 && return 0
+    within 50 "$condition" "$title" && return 0
   done
   return 1
 }
@@ -106,18 +98,18 @@ run_case() {
   main="$(window '^Orvelin 2.1$')" || fail "the main window never showed"
   # Any code of six characters or more will do; a second try only adds to it.
   enter_code() { focused "$dialog"; xdotool type --delay 20 secret7; xdotool key Return; }
-  until_gone '^$' enter_code || fail "the code was not accepted"
+  retried absent '^$' enter_code || fail "the code was not accepted"
 
   ask_open() { focused "$main"; xdotool key ctrl+o; }
-  open="$(until_shown '^Open$' ask_open)" || fail "the Open dialog never showed"
+  open="$(retried shown '^Open$' ask_open)" || fail "the Open dialog never showed"
   choose() { focused "$open"; xdotool key ctrl+a; xdotool type --delay 5 "$folder/old.txt"; xdotool key Return; }
-  until_gone '^Open$' choose || fail "the Open dialog stayed"
+  retried absent '^Open$' choose || fail "the Open dialog stayed"
 
   focused "$main"
   xdotool key ctrl+Home
   xdotool type --delay 20 x
   save() { focused "$main"; xdotool key ctrl+s; }
-  box="$(until_shown '^orvelin$' save)" ||
+  box="$(retried shown '^orvelin$' save)" ||
     fail "no error box after Save (program $(kill -0 $pid 2>/dev/null && echo alive || echo dead))"
 
   [ "$box" != "$dialog" ] || fail "the session code dialog came back instead of a box"

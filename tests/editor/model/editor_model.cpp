@@ -174,24 +174,25 @@ bool TextModel::replace(std::size_t from, std::size_t to, const std::string& byt
     return true;
 }
 
+// Said another way than the editor says it: the text is cut at its first NUL
+// and every kind of line break made one LF first, then each LF becomes CR LF,
+// a character beyond 16 bits one '?', the rest a byte of the code page.
 std::string bytesFromForeignText(const QString& text)
 {
+    QString lines = text.left(text.indexOf(QChar(0)));
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const char16_t lineBreak : {u'\r', u'\u2028', u'\u2029'})
+        lines.replace(QChar(lineBreak), QChar(u'\n'));
     std::string bytes;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch == 0)
-            break;
-        if (ch == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool outside16Bits = lines[i].isHighSurrogate() && i + 1 < lines.size() && lines[i + 1].isLowSurrogate();
+        if (lines[i] == u'\n') {
             bytes += "\r\n";
-        } else if (ch == u'\n' || ch == u'\u2028' || ch == u'\u2029') {
-            bytes += "\r\n";
-        } else if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
+        } else if (outside16Bits) {
             bytes += '?';
+            ++i;
         } else {
-            bytes += static_cast<char>(cp1251::fromUnicode(ch));
+            bytes += static_cast<char>(cp1251::fromUnicode(lines[i].unicode()));
         }
     }
     return bytes;
