@@ -26,10 +26,7 @@
 #include <memory>
 
 using namespace orvelin::desktop;
-using orvelin::testing::codeField;
-using orvelin::testing::control;
-using orvelin::testing::FormsFixture;
-using orvelin::testing::mainEditor;
+using namespace orvelin::testing;
 
 namespace {
 

@@ -28,13 +28,7 @@
 
 using orvelin::platform::Icon;
 using orvelin::platform::MessageBoxRequest;
-using orvelin::testing::bytes1251;
-using orvelin::testing::charCountText;
-using orvelin::testing::codeField;
-using orvelin::testing::control;
-using orvelin::testing::FormsFixture;
-using orvelin::testing::FormsTestCase;
-using orvelin::testing::mainEditor;
+using namespace orvelin::testing;
 
 namespace {
 

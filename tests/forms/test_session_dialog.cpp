@@ -17,12 +17,7 @@
 #include <QToolBar>
 #include <memory>
 
-using orvelin::testing::acceptButton;
-using orvelin::testing::codeField;
-using orvelin::testing::control;
-using orvelin::testing::FormsFixture;
-using orvelin::testing::FormsTestCase;
-using orvelin::testing::mainEditor;
+using namespace orvelin::testing;
 
 class SessionDialogTest : public FormsTestCase {
     Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
+#include "forms/Code3.h"
 #include "platform/ui/application.h"
 
 #include <QDir>
@@ -25,12 +26,7 @@
 #include <QToolButton>
 #include <memory>
 
-using orvelin::testing::acceptButton;
-using orvelin::testing::codeField;
-using orvelin::testing::control;
-using orvelin::testing::FormsFixture;
-using orvelin::testing::FormsTestCase;
-using orvelin::testing::mainEditor;
+using namespace orvelin::testing;
 
 namespace {
 
@@ -65,6 +61,8 @@ private slots:
     void savesPicturesOfTheWorkingMainWindow();
     void formsUseTheMetricCompatibleFace();
     void startNoticeIsReadableWhileEditorIsDisabled();
+    void everyControlCarriesItsName_data();
+    void everyControlCarriesItsName();
 };
 
 void WindowLayoutTest::dialogHoldsItsControlsInFixedClientArea() {
@@ -199,6 +197,60 @@ void WindowLayoutTest::startNoticeIsReadableWhileEditorIsDisabled() {
                                                                                                             : lightest;
     const double contrast = (std::max(text, backgroundLuminance) + 0.05) / (std::min(text, backgroundLuminance) + 0.05);
     QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast, 0, 'f', 2)));
+}
+
+// Each control is found by its form's name, in the window it belongs to and
+// of the kind the form gives it; a name missing or misspelt is caught here
+// even where no other test reaches that control.
+void WindowLayoutTest::everyControlCarriesItsName_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("kind");
+    const QList<QPair<QString, QStringList>> mainWindow = {
+        {QStringLiteral("QMenuBar"), {QStringLiteral("aiu1")}},
+        {QStringLiteral("QMenu"), {QStringLiteral("N1"), QStringLiteral("Edit"), QStringLiteral("N2")}},
+        {QStringLiteral("QAction"),
+         {QStringLiteral("N4"), QStringLiteral("N5"), QStringLiteral("N14"), QStringLiteral("N11"), QStringLiteral("N3"),
+          QStringLiteral("Past_Menu"), QStringLiteral("N9"), QStringLiteral("N10"), QStringLiteral("N6"),
+          QStringLiteral("English2"), QStringLiteral("N7")}},
+        {QStringLiteral("QToolBar"), {QStringLiteral("ToolBar1")}},
+        {QStringLiteral("QToolButton"),
+         {QStringLiteral("ToolButton1"), QStringLiteral("ToolButton2"), QStringLiteral("ToolButton4"),
+          QStringLiteral("ToolButton5"), QStringLiteral("ToolButton7"), QStringLiteral("ToolButton8")}},
+        {QStringLiteral("EightBitEdit"), {QStringLiteral("SMT")}},
+        {QStringLiteral("QStatusBar"), {QStringLiteral("StatusBar1")}},
+        {QStringLiteral("QLabel"), {QStringLiteral("StatusPanel0")}},
+    };
+    const QList<QPair<QString, QStringList>> dialog = {
+        {QStringLiteral("QLabel"), {QStringLiteral("Label1"), QStringLiteral("Label2")}},
+        {QStringLiteral("QLineEdit"), {QStringLiteral("MaskEdit1")}},
+        {QStringLiteral("QPushButton"), {QStringLiteral("Button1")}},
+    };
+    const QList<QPair<QString, QStringList>> about = {
+        {QStringLiteral("QFrame"), {QStringLiteral("Bevel1"), QStringLiteral("Bevel2")}},
+        {QStringLiteral("QLabel"),
+         {QStringLiteral("Label1"), QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label4"),
+          QStringLiteral("Label5")}},
+        {QStringLiteral("QPlainTextEdit"), {QStringLiteral("Memo1")}},
+    };
+    for (const auto& [window, kinds] : {std::pair{QStringLiteral("Uwens"), mainWindow},
+                                        std::pair{QStringLiteral("Trivor"), dialog},
+                                        std::pair{QStringLiteral("FH"), about}})
+        for (const auto& [kind, names] : kinds)
+            for (const QString& name : names)
+                QTest::newRow(qPrintable(window + QLatin1Char('.') + name)) << window << kind;
+}
+
+void WindowLayoutTest::everyControlCarriesItsName() {
+    QFETCH(QString, window);
+    QFETCH(QString, kind);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char('.'), 1);
+    QObject* const owner = window == QLatin1String("Uwens")    ? static_cast<QObject*>(Uwens)
+                           : window == QLatin1String("Trivor") ? static_cast<QObject*>(Trivor)
+                                                               : static_cast<QObject*>(FH);
+    QCOMPARE(owner->objectName(), window);
+    const QList<QObject*> found = owner->findChildren<QObject*>(name);
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found.front()->inherits(qPrintable(kind)), found.front()->metaObject()->className());
 }
 
 ORVELIN_FORMS_TEST_MAIN(WindowLayoutTest)
