@@ -200,7 +200,6 @@ void measureLatencies(Measures& m, const std::string& text, const char* keyRow, 
 
 struct Files {
     QString plain;
-    QString saved;
     QString copied;
 };
 
@@ -212,17 +211,15 @@ void measureRound(Measures& m, const Files& files, const std::string& plain, con
     m.add(kOpen, timeOf([&] { openFile(*windows, files.plain); }));
     expectText(plain, "Open");
 
-    // Save as onto an empty file, agreeing to replace it: the same write as
-    // Save to the file last opened or saved.
-    writeFile(files.saved, {});
-    windows->prompts.answerNextFileDialog(files.saved);
-    windows->prompts.answerNextMessage(platform::Answer::Yes);
-    QAction* const saveAs = control<QAction>(Uwens, "N14");
+    // Save, as a user presses it after Open: the file just opened is written
+    // again through the whole save path.
+    QAction* const save = control<QAction>(Uwens, "N5");
+    const qsizetype boxesBefore = windows->prompts.messages.size();
     // Each write starts with nothing else of ours waiting for the disk, so
     // neither pays for the other's writing back.
     ::sync();
-    m.add(kSave, timeOf([saveAs] { saveAs->trigger(); }).wallMs);
-    if (QFile(files.saved).size() != static_cast<qint64>(plain.size()))
+    m.add(kSave, timeOf([save] { save->trigger(); }).wallMs);
+    if (windows->prompts.messages.size() != boxesBefore || QFile(files.plain).size() != static_cast<qint64>(plain.size()))
         std::printf("  WRONG FILE after Save\n");
     QFile::remove(files.copied);
     ::sync();
@@ -318,7 +315,7 @@ void measureSize(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std
     const std::string plain = plainOf(size);
     std::string encoded;
     codec::encode(plain, kSessionCode, encoded);
-    const Files files{dir.filePath(QStringLiteral("plain.txt")), dir.filePath(QStringLiteral("saved.txt")),
+    const Files files{dir.filePath(QStringLiteral("plain.txt")),
                       dir.filePath(QStringLiteral("dd.txt"))};
     writeFile(files.plain, plain);
     std::printf("plain %zu MiB (encoded %zu MiB) ...\n", sizeMiB, encoded.size() / kMiB);
