@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QWidget>
-#include <exception>
 #include <utility>
 
 namespace orvelin::platform {
@@ -108,17 +107,13 @@ void Application::registerForm(QWidget* form) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        const bool handled = QApplication::notify(receiver, event);
+    bool handled = false;
+    runHandler([&] {
+        handled = QApplication::notify(receiver, event);
         if (event->type() == QEvent::Close && event->isAccepted() && receiver == mainForm_)
             endLoopAtNextTurn();
-        return handled;
-    } catch (const std::exception& caught) {
-        showStandardErrorBoxFor(&caught);
-    } catch (...) {
-        showStandardErrorBoxFor(nullptr);
-    }
-    return false;
+    });
+    return handled;
 }
 
 // Queued, so the close that asked for it finishes (the form hides) first, and
