@@ -14,17 +14,16 @@ namespace orvelin::platform {
 namespace {
 
 // Loads Qt's translations for the system locale where they are installed
-// (on Debian: qt6-translations-l10n). Returns whether one was loaded.
-bool installSystemTranslations(QCoreApplication& application) {
+// (on Debian: qt6-translations-l10n).
+void installSystemTranslations(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qtbase_ru.qm and the like; the locale's languages are tried in order.
     if (!translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
         delete translator;
-        return false;
+        return;
     }
     application.installTranslator(translator);
-    return true;
 }
 
 class EventHook : public QObject {
