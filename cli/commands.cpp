@@ -308,12 +308,12 @@ int gatherAndCode(const Request& request) {
     if (!input.open(request.inputPath, error)) return report(kFailure, error);
     std::string code;
     if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
-    if (request.direction == Direction::Encode && readsWhileWriting(request, input)) {
-        PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
-        return encodeStreaming(pieces, code, request.outputPath);
-    }
-    // A pipe cannot be read again at its middle: it is held whole.
-    if (request.direction == Direction::Decode && readsWhileWriting(request, input)) {
+    if (readsWhileWriting(request, input)) {
+        if (request.direction == Direction::Encode) {
+            PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
+            return encodeStreaming(pieces, code, request.outputPath);
+        }
+        // A pipe cannot be read again at its middle: it is held whole.
         if (const std::optional<FileAtPlaces> file = FileAtPlaces::open(input.descriptor(), input.name()))
             return decodeFromFile(*file, code, request.outputPath);
     }
