@@ -8,7 +8,6 @@
 
 #include "platform/files/retry_on_eintr.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
