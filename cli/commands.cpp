@@ -48,14 +48,14 @@ public:
     Groups() : bytes_(new unsigned char[4 * kEncodePieceSize]) {}
 
     std::string_view encode(const codec::BodyEncoder& encoder, std::string_view piece, std::uint64_t position) {
-        size_ = encoder.encodeBody(bytesOf(piece), piece.size(), static_cast<std::size_t>(position), bytes_.get());
-        return {reinterpret_cast<const char*>(bytes_.get()), size_};
+        const std::size_t size =
+            encoder.encodeBody(bytesOf(piece), piece.size(), static_cast<std::size_t>(position), bytes_.get());
+        return {reinterpret_cast<const char*>(bytes_.get()), size};
     }
     unsigned char at(std::size_t offset) const { return bytes_[offset]; }
 
 private:
     std::unique_ptr<unsigned char[]> bytes_;
-    std::size_t size_ = 0;
 };
 
 // Codes and writes `piece` and every piece after it.
@@ -308,12 +308,12 @@ int gatherAndCode(const Request& request) {
     if (!input.open(request.inputPath, error)) return report(kFailure, error);
     std::string code;
     if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
-    if (request.direction == Direction::Encode && readsWhileWriting(request, input)) {
-        PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
-        return encodeStreaming(pieces, code, request.outputPath);
-    }
-    // A pipe cannot be read again at its middle: it is held whole.
-    if (request.direction == Direction::Decode && readsWhileWriting(request, input)) {
+    if (readsWhileWriting(request, input)) {
+        if (request.direction == Direction::Encode) {
+            PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
+            return encodeStreaming(pieces, code, request.outputPath);
+        }
+        // A pipe cannot be read again at its middle: it is held whole.
         if (const std::optional<FileAtPlaces> file = FileAtPlaces::open(input.descriptor(), input.name()))
             return decodeFromFile(*file, code, request.outputPath);
     }

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -311,9 +312,9 @@ bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
         error = readFailure(failure);
         return false;
     }
+    const std::size_t start = kept_.size();
     kept_.commit(got);
-    piece = kept_.view().substr(keptOffset_, got);
-    keptOffset_ += got;
+    piece = kept_.view().substr(start, got);
     return true;
 }
 
