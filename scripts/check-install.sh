@@ -100,7 +100,8 @@ if [ "$gui" = ON ]; then
 fi
 
 for page in "$dest"/usr/share/man/man1/*.1.gz; do
-  zcat "$page" | groff -man -ww -z -Tutf8 >"$work/man.log" 2>&1 || true
+  # A page that does not unpack says so in the log too, and fails the check.
+  { zcat "$page" | groff -man -ww -z -Tutf8; } >"$work/man.log" 2>&1 || true
   [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "$(basename "$page") has troff warnings"; }
   step "ok: $(basename "$page") formats without warnings"
 done
