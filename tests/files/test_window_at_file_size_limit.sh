@@ -13,22 +13,9 @@ program="$1"
 skip() { echo "SKIP: $*"; exit 77; }
 for tool in Xvfb xdotool prlimit; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-# -noreset: without it the server starts afresh each time its last client
-# leaves (each xdotool call, the first program), refusing connections meanwhile.
-Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$work/display" || skip "Xvfb did not start: $(tail -1 "$work/xvfb.log")"
-export DISPLAY=":$display"
+# shellcheck source=SCRIPTDIR/../../scripts/own-x-display.sh
+source "$(dirname "$0")/../../scripts/own-x-display.sh"
+start_own_display 1280x1024x24 || skip "no display of our own"
 
 fail() { echo "FAIL ($case): $*"; cat "$work/program.log" 2>/dev/null; exit 1; }
 
@@ -40,18 +27,6 @@ matching() {
     xdotool getwindowname "$id" 2>/dev/null | grep -qE "$1" && echo "$id"
   done
   return 0
-}
-
-# Runs the command after $1 every tenth of a second until it succeeds, for
-# at most $1 tenths.
-within() {
-  local tenths="$1" _
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Whether a visible window's title matches $1 (printing the first one's id),
