@@ -426,11 +426,6 @@ void EightBitEdit::updateMetrics()
     viewport()->update();
 }
 
-int EightBitEdit::rowHeight() const
-{
-    return lineHeight_;
-}
-
 int EightBitEdit::visibleRows() const
 {
     return std::max(1, (viewport()->height() - kMargin) / lineHeight_);

@@ -189,7 +189,6 @@ private:
     std::size_t caretRow() const;
     std::size_t rowOfPosition(std::size_t position, bool atRowEnd) const;
     int visibleRows() const;
-    int rowHeight() const;
     std::int64_t xOfPosition(std::size_t row, std::size_t position) const;
     std::size_t positionAtX(std::size_t row, std::int64_t x, bool& atRowEnd) const;
     Hit hitTest(const QPoint& point) const;

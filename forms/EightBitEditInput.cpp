@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "PieceText.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvelin::editor {
 
