@@ -452,14 +452,21 @@ std::size_t EightBitEdit::caretRow() const
     return rowOfPosition(caret_, caretAtRowEnd_);
 }
 
+// Scrolls no more than it takes to bring `row` on screen. Scrolling changes
+// what is shown, not the text or the caret.
+void EightBitEdit::scrollRowIntoView(std::size_t row) const
+{
+    const int wanted = static_cast<int>(row);
+    const int top = verticalScrollBar()->value();
+    if (wanted < top)
+        verticalScrollBar()->setValue(wanted);
+    else if (wanted >= top + visibleRows())
+        verticalScrollBar()->setValue(wanted - visibleRows() + 1);
+}
+
 void EightBitEdit::ensureCaretVisible()
 {
-    const int row = static_cast<int>(caretRow());
-    const int top = verticalScrollBar()->value();
-    if (row < top)
-        verticalScrollBar()->setValue(row);
-    else if (row >= top + visibleRows())
-        verticalScrollBar()->setValue(row - visibleRows() + 1);
+    scrollRowIntoView(caretRow());
 }
 
 std::int64_t EightBitEdit::xOfPosition(std::size_t row, std::size_t position) const
@@ -518,13 +525,7 @@ QRect EightBitEdit::rectOfPosition(std::size_t position, bool atRowEnd) const
 QRect EightBitEdit::cursorRect8(std::size_t position) const
 {
     position = outsideBreak(position);
-    const int row = static_cast<int>(rowOfPosition(position, false));
-    const int top = verticalScrollBar()->value();
-    // Scrolling changes what is shown, not the text or the caret.
-    if (row < top)
-        verticalScrollBar()->setValue(row);
-    else if (row >= top + visibleRows())
-        verticalScrollBar()->setValue(row - visibleRows() + 1);
+    scrollRowIntoView(rowOfPosition(position, false));
     return rectOfPosition(position, false);
 }
 

@@ -185,6 +185,7 @@ private:
     // Layout and painting.
     void updateMetrics();
     void updateScrollBar();
+    void scrollRowIntoView(std::size_t row) const;
     void ensureCaretVisible();
     std::size_t caretRow() const;
     std::size_t rowOfPosition(std::size_t position, bool atRowEnd) const;
