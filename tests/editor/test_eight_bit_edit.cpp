@@ -201,6 +201,7 @@ private slots:
     void textMovedWithinEditorIsOneUndoStep();
     void contextMenuOffersStandardCommands();
     void undoOfWholeTextBringsItsRowsBack();
+    void fontChangeLaysTheRowsOutAgain();
     void copiedTextStaysThroughLaterEdits();
     void assistiveTechnologySeesEditableText();
 
@@ -859,6 +860,33 @@ void EightBitEditTest::undoOfWholeTextBringsItsRowsBack()
     editor_->undo();
     QCOMPARE(editor_->rowCount(), rowsOf(prose));
     compareHeld(*editor_, prose);
+}
+
+// A larger font takes more rows, and taller ones: the editor lays its text
+// out again for it, as an editor given that font from the start does.
+void EightBitEditTest::fontChangeLaysTheRowsOutAgain()
+{
+    const QByteArray prose = QByteArray("The quick brown fox jumps over the lazy dog. ").repeated(100);
+    editor_->setText8(view(prose));
+    const std::size_t rowsBefore = editor_->rowCount();
+    const int rowHeightBefore = editor_->cursorRect8(0).height();
+    QFont larger = editor_->font();
+    if (larger.pointSizeF() > 0)
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    else
+        larger.setPixelSize(larger.pixelSize() * 2);
+
+    editor_->setFont(larger);
+
+    EightBitEdit fresh;
+    fresh.setFont(larger);
+    fresh.resize(editor_->size());
+    fresh.show();
+    fresh.setText8(view(prose));
+    QVERIFY(editor_->rowCount() > rowsBefore);
+    QCOMPARE(editor_->rowCount(), fresh.rowCount());
+    QVERIFY(editor_->cursorRect8(0).height() > rowHeightBefore);
+    QCOMPARE(editor_->cursorRect8(0).height(), fresh.cursorRect8(0).height());
 }
 
 // The clipboard holds the copied stretch itself, made into each form only
