@@ -56,7 +56,7 @@ EightBitEdit::EightBitEdit(QWidget* parent, std::size_t capacity)
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     unshaped.setKerning(false);
     setFont(unshaped);
-    updateMetrics();
+    updateFontMetrics();
     installAccessibility();
 }
 
@@ -401,7 +401,8 @@ void EightBitEdit::selectAll()
 
 // --- Layout ---------------------------------------------------------------------
 
-void EightBitEdit::updateMetrics()
+// The font's measures of the 256 bytes; only a change of font changes them.
+void EightBitEdit::updateFontMetrics()
 {
     const QFontMetricsF metrics(font());
     shown_ = eightbit::shownCharacters();
@@ -414,6 +415,13 @@ void EightBitEdit::updateMetrics()
     }
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    layOutAgain(advances);
+}
+
+// Lays the rows out for `advances` at the viewport's width, when either
+// changed, keeping the top row's text on top.
+void EightBitEdit::layOutAgain(const orvelin::editor::RowLayout::Advances& advances)
+{
     const std::int64_t width = std::max<std::int64_t>(kUnit, (viewport()->width() - 2 * kMargin) * kUnit);
     if (advances == layout_.advances() && width == layout_.width())
         return;
@@ -617,7 +625,7 @@ void EightBitEdit::paintRow(QPainter& painter, std::size_t row, int top, std::si
 void EightBitEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updateMetrics();
+    layOutAgain(layout_.advances());
     updateScrollBar();
 }
 
@@ -625,7 +633,7 @@ void EightBitEdit::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        updateMetrics();
+        updateFontMetrics();
     viewport()->update();
 }
 

@@ -183,7 +183,8 @@ private:
     static void installAccessibility();
 
     // Layout and painting.
-    void updateMetrics();
+    void updateFontMetrics();
+    void layOutAgain(const orvelin::editor::RowLayout::Advances& advances);
     void updateScrollBar();
     void scrollRowIntoView(std::size_t row) const;
     void ensureCaretVisible();
