@@ -178,6 +178,7 @@ private:
     bool handleMovementKey(QKeyEvent* event);
     void insertTypedText(const QString& text);
     void moveVertically(long long rows, bool keepAnchor);
+    std::pair<std::size_t, std::size_t> surroundingRange() const;
     void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
 
     static void installAccessibility();
