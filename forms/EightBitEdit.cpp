@@ -168,8 +168,7 @@ bool EightBitEdit::insertBytes(std::string_view bytes, bool typed)
 {
     const std::size_t from = std::min(anchor_, caret_);
     const std::size_t to = std::max(anchor_, caret_);
-    if (bytes.empty() && from == to)
-        return false;
+    // Checked before the bytes go into the text's store, which keeps them.
     if (!fitsCapacity(from, to, bytes.size())) {
         refuseOverCapacity();
         return false;
