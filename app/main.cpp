@@ -6,12 +6,11 @@
 #include "FormLook.h"
 #include "platform/guard/instance_guard.h"
 #include "platform/ui/application.h"
-#include "platform/ui/prompts.h"
 
 #include <QFile>
 #include <csignal>
 #include <cstdio>
-#include <exception>
+#include <string>
 
 namespace {
 
@@ -20,16 +19,13 @@ using orvelin::app::Forms;
 // A failure while the windows are created or the dialog is first shown is
 // reported, and the program then ends.
 bool startForms(Forms& forms) {
-    try {
+    bool started = false;
+    orvelin::platform::runHandler([&] {
         orvelin::app::createForms(forms);
         orvelin::app::showSessionCodeDialog();
-        return true;
-    } catch (const std::exception& failure) {
-        orvelin::platform::showStandardErrorBoxFor(&failure);
-    } catch (...) {
-        orvelin::platform::showStandardErrorBoxFor(nullptr);
-    }
-    return false;
+        started = true;
+    });
+    return started;
 }
 
 void runForms() {

@@ -73,10 +73,9 @@ peak_mib() {
 bench() {
   local name="$1" ours="$2" theirs="$3" csv="$work/$1.csv"
   hyperfine -N --output=pipe --warmup 1 --runs 10 --export-csv "$csv" "$ours" "$theirs" >/dev/null 2>&1
-  # shellcheck disable=SC2086 # the commands are word lists on purpose
   local peak_ours peak_theirs
-  peak_ours="$(peak_mib $ours)"
-  peak_theirs="$(peak_mib $theirs)"
+  # shellcheck disable=SC2086 # the commands are word lists on purpose
+  peak_ours="$(peak_mib $ours)" peak_theirs="$(peak_mib $theirs)"
   # CSV columns: command,mean,stddev,median,user,system,min,max
   awk -F, -v name="$name" -v mib="$plain_mib" -v theirs="$4" -v peak1="$peak_ours" -v peak2="$peak_theirs" \
       -v figures="$work/$name.figures" '

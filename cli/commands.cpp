@@ -48,14 +48,14 @@ public:
     Groups() : bytes_(new unsigned char[4 * kEncodePieceSize]) {}
 
     std::string_view encode(const codec::BodyEncoder& encoder, std::string_view piece, std::uint64_t position) {
-        size_ = encoder.encodeBody(bytesOf(piece), piece.size(), static_cast<std::size_t>(position), bytes_.get());
-        return {reinterpret_cast<const char*>(bytes_.get()), size_};
+        const std::size_t size =
+            encoder.encodeBody(bytesOf(piece), piece.size(), static_cast<std::size_t>(position), bytes_.get());
+        return {reinterpret_cast<const char*>(bytes_.get()), size};
     }
     unsigned char at(std::size_t offset) const { return bytes_[offset]; }
 
 private:
     std::unique_ptr<unsigned char[]> bytes_;
-    std::size_t size_ = 0;
 };
 
 // Codes and writes `piece` and every piece after it.
@@ -140,15 +140,19 @@ int encodeStreaming(PieceReader& input, std::string_view code, const std::option
 // A group reads up to this many characters past its start.
 constexpr std::size_t kGroupReach = 3;
 
-// Where the encoded text ends: bytes 0..32 at the end of the file are left
-// out (a correct encoding never holds them). Reads the tail backwards.
+// A correct encoding never holds a byte of 0..32, so any at its end came from
+// elsewhere (an editor's final line break, "echo >>") and is left out.
+bool isAddedBlank(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+
+// Where the encoded text ends, without the blanks added at its end. Reads the
+// tail backwards.
 bool encodedEnd(const FileAtPlaces& file, std::uint64_t& end, std::string& error) {
     char block[4096];
     for (end = file.size(); end > 0;) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end, sizeof block));
         if (!file.read(end - count, block, count, error)) return false;
         for (std::size_t k = count; k > 0; --k) {
-            if (static_cast<unsigned char>(block[k - 1]) > 32) {
+            if (!isAddedBlank(block[k - 1])) {
                 end -= count - k;
                 return true;
             }
@@ -266,11 +270,9 @@ codec::Outcome applyCodec(Direction direction, std::string_view text, std::strin
                                           : codec::decode(text, code, result);
 }
 
-// A correct encoding never holds a byte of 0..32, so any at its end came from
-// elsewhere (an editor's final line break, "echo >>") and is left out.
 std::string_view withoutTrailingBlanks(std::string_view encoded) {
     std::size_t end = encoded.size();
-    while (end > 0 && static_cast<unsigned char>(encoded[end - 1]) <= 32) --end;
+    while (end > 0 && isAddedBlank(encoded[end - 1])) --end;
     return encoded.substr(0, end);
 }
 
@@ -306,12 +308,12 @@ int gatherAndCode(const Request& request) {
     if (!input.open(request.inputPath, error)) return report(kFailure, error);
     std::string code;
     if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
-    if (request.direction == Direction::Encode && readsWhileWriting(request, input)) {
-        PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
-        return encodeStreaming(pieces, code, request.outputPath);
-    }
-    // A pipe cannot be read again at its middle: it is held whole.
-    if (request.direction == Direction::Decode && readsWhileWriting(request, input)) {
+    if (readsWhileWriting(request, input)) {
+        if (request.direction == Direction::Encode) {
+            PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
+            return encodeStreaming(pieces, code, request.outputPath);
+        }
+        // A pipe cannot be read again at its middle: it is held whole.
         if (const std::optional<FileAtPlaces> file = FileAtPlaces::open(input.descriptor(), input.name()))
             return decodeFromFile(*file, code, request.outputPath);
     }

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -204,18 +205,6 @@ bool InputSource::readAll(ByteBuffer& bytes, std::string& error) {
 
 namespace {
 
-#ifndef _WIN32
-// Where reading starts in a regular file: standard input need not be at its
-// start. None for anything else.
-std::optional<std::uint64_t> startInRegularFile(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const off_t start = lseek(fd, 0, SEEK_CUR);
-    if (start < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(start);
-}
-#endif
-
 // Sums over 32-bit words in four lanes, each with a running sum of its sums
 // (as Fletcher's checksum does): one changed byte always changes the result,
 // and so do bytes moved within the piece. The loop vectorizes, so a piece
@@ -254,11 +243,15 @@ std::optional<FileAtPlaces> FileAtPlaces::open(int fd, const std::string& name) 
     (void)name;
     return std::nullopt;
 #else
-    const std::optional<std::uint64_t> start = startInRegularFile(fd);
     struct stat info {};
-    if (!start || fstat(fd, &info) != 0) return std::nullopt;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // Reading starts where the descriptor stands: standard input need not be
+    // at the file's start.
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return std::nullopt;
+    const auto start = static_cast<std::uint64_t>(position);
     const auto whole = static_cast<std::uint64_t>(info.st_size);
-    return FileAtPlaces(fd, name, *start, whole > *start ? whole - *start : 0);
+    return FileAtPlaces(fd, name, start, whole > start ? whole - start : 0);
 #endif
 }
 
@@ -319,9 +312,9 @@ bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
         error = readFailure(failure);
         return false;
     }
+    const std::size_t start = kept_.size();
     kept_.commit(got);
-    piece = kept_.view().substr(keptOffset_, got);
-    keptOffset_ += got;
+    piece = kept_.view().substr(start, got);
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "platform/files/retry_on_eintr.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -177,7 +176,6 @@ private:
     std::unique_ptr<char[]> piece_;  // a regular file's current piece
     std::vector<std::uint64_t> checksums_;  // a regular file's, one per piece
     ByteBuffer kept_;                // everything else's whole input
-    std::size_t keptOffset_ = 0;     // where the next kept piece starts
     bool ended_ = false;
 };
 

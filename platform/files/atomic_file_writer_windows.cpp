@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <windows.h>
@@ -280,9 +279,10 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
         return status_ = WriteStatus::Ok;
     }
     state_->mode = State::Mode::InPlaceSpooled;
-    files.spool.emplace(spoolFolder(), FILE_ATTRIBUTE_TEMPORARY);
+    const std::wstring spoolIn = spoolFolder();
+    files.spool.emplace(spoolIn, FILE_ATTRIBUTE_TEMPORARY);
     if (!files.spool->created())
-        return fail(WriteStatus::CannotCreate, systemFailure(files.spool->error(), narrowFromWide(spoolFolder())));
+        return fail(WriteStatus::CannotCreate, systemFailure(files.spool->error(), narrowFromWide(spoolIn)));
     return status_ = WriteStatus::Ok;
 }
 

@@ -17,7 +17,6 @@
 #include "platform/files/retry_on_eintr.h"
 #include "platform/files/unique_fd.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 
 namespace orvelin::platform::files {
 
-// In $TMPDIR, else /tmp; an invalid descriptor with errno set when neither
-// takes a file. `folder` tells which was tried last.
+// In $TMPDIR, else /tmp; an invalid descriptor with errno set when that
+// folder takes no file. `folder` names the folder tried.
 UniqueFd createSpoolFile(std::string& folder);
 
 }  // namespace orvelin::platform::files

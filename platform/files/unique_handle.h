@@ -24,12 +24,11 @@ public:
 
     HANDLE get() const { return h_; }
     bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    // Closes now and says whether the system took the close without error.
-    bool close() {
-        if (!valid()) return true;
-        const bool ok = CloseHandle(h_) != 0;
+    // Closes now.
+    void close() {
+        if (!valid()) return;
+        CloseHandle(h_);
         h_ = INVALID_HANDLE_VALUE;
-        return ok;
     }
 
 private:

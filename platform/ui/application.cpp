@@ -8,24 +8,22 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QWidget>
-#include <exception>
 #include <utility>
 
 namespace orvelin::platform {
 namespace {
 
 // Loads Qt's translations for the system locale where they are installed
-// (on Debian: qt6-translations-l10n). Returns whether one was loaded.
-bool installSystemTranslations(QCoreApplication& application) {
+// (on Debian: qt6-translations-l10n).
+void installSystemTranslations(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qtbase_ru.qm and the like; the locale's languages are tried in order.
     if (!translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
         delete translator;
-        return false;
+        return;
     }
     application.installTranslator(translator);
-    return true;
 }
 
 class EventHook : public QObject {
@@ -108,17 +106,13 @@ void Application::registerForm(QWidget* form) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        const bool handled = QApplication::notify(receiver, event);
+    bool handled = false;
+    runHandler([&] {
+        handled = QApplication::notify(receiver, event);
         if (event->type() == QEvent::Close && event->isAccepted() && receiver == mainForm_)
             endLoopAtNextTurn();
-        return handled;
-    } catch (const std::exception& caught) {
-        showStandardErrorBoxFor(&caught);
-    } catch (...) {
-        showStandardErrorBoxFor(nullptr);
-    }
-    return false;
+    });
+    return handled;
 }
 
 // Queued, so the close that asked for it finishes (the form hides) first, and

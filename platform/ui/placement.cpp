@@ -78,6 +78,20 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
+// The frame around `window` as the window manager reports it; nothing where
+// it cannot tell (another platform, no window manager, no answer in time).
+std::optional<QMargins> windowManagerFrame(QWidget* window) {
+    if (!window || !window->isWindow()) return std::nullopt;
+    const std::optional<QMargins> remembered = rememberedFrame(window);
+    if (remembered && !window->isVisible()) return remembered;
+    const std::optional<QMargins> frame = x11::frame(window);
+    // A window the window manager is still taking in (or letting go of) may
+    // read as frameless for a moment; its frame does not change meanwhile.
+    if (remembered && (!frame || frame->isNull())) return remembered;
+    if (frame && !frame->isNull()) window->setProperty(kLastFrame, QVariant::fromValue(*frame));
+    return frame;
+}
+
 }  // namespace
 
 QPoint centredOnDesktop(const QRect& area, const QSize& outerSize) {
@@ -157,18 +171,6 @@ void moveOuterTo(QWidget* window, const QPoint& topLeft) {
     // Otherwise move() places the frame's top-left corner as far as the
     // toolkit knows the frame.
     window->move(topLeft);
-}
-
-std::optional<QMargins> windowManagerFrame(QWidget* window) {
-    if (!window || !window->isWindow()) return std::nullopt;
-    const std::optional<QMargins> remembered = rememberedFrame(window);
-    if (remembered && !window->isVisible()) return remembered;
-    const std::optional<QMargins> frame = x11::frame(window);
-    // A window the window manager is still taking in (or letting go of) may
-    // read as frameless for a moment; its frame does not change meanwhile.
-    if (remembered && (!frame || frame->isNull())) return remembered;
-    if (frame && !frame->isNull()) window->setProperty(kLastFrame, QVariant::fromValue(*frame));
-    return frame;
 }
 
 QRect outerGeometry(QWidget* window) {

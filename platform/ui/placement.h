@@ -6,11 +6,9 @@
 // do at once (x11_window_manager.cpp).
 
 #include <QList>
-#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <optional>
 
 class QWidget;
 
@@ -49,10 +47,6 @@ void centreOverFormAtFirstShow(QWidget* window, QWidget* owner, QWidget* activeF
 
 // Moves `window` so that its outer frame starts at `topLeft`.
 void moveOuterTo(QWidget* window, const QPoint& topLeft);
-
-// The frame around `window` as the window manager reports it; nothing where
-// it cannot tell (another platform, no window manager, no answer in time).
-std::optional<QMargins> windowManagerFrame(QWidget* window);
 
 // The window's outer geometry, frame and caption included: from the window
 // manager's answer when there is one, else as the toolkit knows it.

@@ -188,7 +188,8 @@ RunningCompanion::RunningCompanion(const Invocation& invocation) {
     plan.env = childEnvironment(invocation.codeInEnv);
     plan.argvPointers = pointersTo(plan.argv);
     plan.envPointers = pointersTo(plan.env);
-    plan.inPath = streams_.write("stdin", invocation.input);
+    // A piped input is fed to the pipe; only a file as standard input is written out.
+    if (!invocation.inputThroughPipe) plan.inPath = streams_.write("stdin", invocation.input);
     plan.outPath = streams_.path("stdout");
     plan.errPath = streams_.path("stderr");
     plan.traced = invocation.traced;

@@ -12,6 +12,12 @@
 
 namespace orvelin::testing {
 
+// The session codes the tests run with: a plain one, and one typed in UTF-8
+// whose Windows-1251 bytes, as the window's field holds them, code the text.
+inline const std::string kCode = "secret7";
+inline const std::string kCyrillicCode = "пароль1";
+inline const std::string kCyrillicCodeBytes = "\xEF\xE0\xF0\xEE\xEB\xFC" "1";
+
 // A scratch folder removed with everything in it.
 class ScratchDir {
 public:

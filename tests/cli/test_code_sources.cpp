@@ -20,7 +20,6 @@ using namespace orvelin::testing;
 
 namespace {
 
-const std::string kCode = "secret7";
 const std::string kText = "Some text to code\r\n";
 
 // Each test codes a plain text kept in a scratch folder of its own.

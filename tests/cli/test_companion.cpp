@@ -16,11 +16,6 @@ namespace codec_test = orvelin::codec_test;
 
 namespace {
 
-const std::string kCode = "secret7";
-// Typed in UTF-8; the window's field holds it in Windows-1251.
-const std::string kCyrillicCode = "пароль1";
-const std::string kCyrillicCodeBytes = "\xEF\xE0\xF0\xEE\xEB\xFC" "1";
-
 const std::string kEmptyText = "Нет данных, которые нужно кодировать";
 const std::string kBadLength = "Пароль должен быть по длине не меньше 6 и не больше 10";
 const std::string kNotEncoded =

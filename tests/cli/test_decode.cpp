@@ -18,8 +18,6 @@ using namespace orvelin::testing;
 
 namespace {
 
-const std::string kCode = "secret7";
-
 Outcome decodeWith(const ScratchDir& dir, InputWay input, const std::string& encodedText) {
     return runCompanion(readingText({{"decode"}, kCode, ""}, input, encodedText, dir));
 }

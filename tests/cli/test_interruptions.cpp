@@ -23,7 +23,6 @@ using namespace orvelin::testing;
 
 namespace {
 
-const std::string kCode = "secret7";
 const std::string kOldContents = "the old contents\r\n";
 
 constexpr std::chrono::seconds kPatience{20};

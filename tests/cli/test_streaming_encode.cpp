@@ -25,8 +25,6 @@ using namespace orvelin::testing;
 
 namespace {
 
-const std::string kCode = "secret7";
-
 // Runs a shell script with the program as $0 and the code file as $1.
 int runWithCodeFile(const ScratchDir& dir, const std::string& script) {
     return runInShell(script, {dir.write("code.txt", kCode)});

@@ -29,9 +29,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPatience{10000};
 const std::string kPrompt = "Session code: ";
-// Typed in UTF-8; the companion codes with it in Windows-1251.
-const std::string kCyrillicCode = "пароль1";
-const std::string kCyrillicCodeBytes = "\xEF\xE0\xF0\xEE\xEB\xFC" "1";
 
 // In a forked child: the companion encoding `input` into `output`, with no
 // code in its environment, so that it asks for one.
@@ -178,13 +175,13 @@ TEST_F(CompanionOnATerminal, TypedTextEndsAtCtrlD) {
     ASSERT_TRUE(companion.started());
 
     ASSERT_TRUE(companion.showsThePrompt());
-    companion.type("secret7\n");
+    companion.type(kCode + "\n");
     // Typed before the echo is back, the text would be flushed with the prompt's settings.
     waitUntil([&] { return companion.echoes(); }, kPatience);
     companion.type("line one\n\x04");
     companion.readUntil("");
     EXPECT_EQ(companion.exitStatusWithin(kPatience), 0);
-    EXPECT_EQ(readFile(output), encoded("line one\n", "secret7"));
+    EXPECT_EQ(readFile(output), encoded("line one\n", kCode));
 }
 
 // The prompt is the terminal's business, as with ssh and sudo: before, it went
@@ -194,10 +191,10 @@ TEST_F(CompanionOnATerminal, AsksOnTheTerminalWhenStandardErrorIsElsewhere) {
     ASSERT_TRUE(companion.started());
 
     ASSERT_TRUE(companion.showsThePrompt());
-    companion.type("secret7\n");
+    companion.type(kCode + "\n");
     companion.readUntil("");
     EXPECT_EQ(companion.exitStatus(), 0);
-    EXPECT_EQ(readFile(output), encoded("text", "secret7"));
+    EXPECT_EQ(readFile(output), encoded("text", kCode));
 }
 
 TEST_F(CompanionOnATerminal, SignalsThatEndThePromptGiveTheEchoBack) {

@@ -1,6 +1,7 @@
 #include "desktop_session.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace orvelin::desktop {
 
@@ -79,6 +80,11 @@ bool DesktopSession::startWindowManager() {
         return false;
     }
     return true;
+}
+
+QPoint DesktopSession::centredOuterPosition(const Rect& outer) const {
+    return {std::max(0, (screenSize_.width() - outer.width) / 2),
+            std::max(0, (screenSize_.height() - outer.height) / 2)};
 }
 
 QProcessEnvironment DesktopSession::environment() const {

@@ -6,6 +6,7 @@
 #include "x_probe.h"
 
 #include <QProcess>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     QString failure() const { return failure_; }
     QString display() const { return display_; }
     QSize screenSize() const { return screenSize_; }
+    // Where a window of this outer size goes when centred on the screen.
+    QPoint centredOuterPosition(const Rect& outer) const;
 
     // For programs started on this desktop: DISPLAY, HOME, XDG_RUNTIME_DIR and
     // the xcb platform.

@@ -1,7 +1,5 @@
 #include "program_windows.h"
 
-#include <algorithm>
-
 namespace orvelin::desktop {
 
 ProgramOnDesktop::ProgramOnDesktop(DesktopSession& desktop, const QString& program) : desktop_(desktop) {
@@ -37,17 +35,6 @@ bool ProgramOnDesktop::waitForWindows(int timeoutMs) {
         timeoutMs);
 }
 
-QPoint ProgramOnDesktop::centredOuterPosition(const Rect& outer) const {
-    const QSize screen = desktop_.screenSize();
-    return {std::max(0, (screen.width() - outer.width) / 2), std::max(0, (screen.height() - outer.height) / 2)};
-}
-
-int ProgramOnDesktop::stackIndex(WindowId window) {
-    const std::vector<WindowId> order = desktop_.probe().stacking();
-    const auto found = std::find(order.begin(), order.end(), window);
-    return found == order.end() ? -1 : int(found - order.begin());
-}
-
 QString ProgramOnDesktop::describe() {
     XProbe& x = desktop_.probe();
     auto one = [&](const char* what, WindowId window) {
@@ -56,7 +43,7 @@ QString ProgramOnDesktop::describe() {
             .arg(window, 0, 16)
             .arg(x.viewable(window) ? QStringLiteral("mapped") : QStringLiteral("UNMAPPED"))
             .arg(QString::fromStdString(x.outerRect(window).toString()))
-            .arg(stackIndex(window));
+            .arg(x.stackIndex(window));
     };
     return one("dialog", dialog_) + QStringLiteral("; ") + one("main", main_) +
            QStringLiteral("; active 0x%1 focus 0x%2").arg(x.activeWindow(), 0, 16).arg(x.inputFocus(), 0, 16);

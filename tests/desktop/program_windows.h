@@ -4,7 +4,6 @@
 
 #include "desktop_session.h"
 
-#include <QPoint>
 #include <QProcess>
 
 namespace orvelin::desktop {
@@ -20,10 +19,6 @@ public:
     WindowId mainWindow() const { return main_; }
     WindowId dialog() const { return dialog_; }
 
-    // Where a window of this outer size goes when centred on the screen.
-    QPoint centredOuterPosition(const Rect& outer) const;
-    // Index in the stacking order, bottom 0; -1 when not managed.
-    int stackIndex(WindowId window);
     // What the window manager says of the dialog and the main window, for
     // failure messages.
     QString describe();

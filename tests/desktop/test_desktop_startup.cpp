@@ -28,7 +28,7 @@ bool dialogInFrontAndActive(ProgramOnDesktop& program, XProbe& x) {
     const WindowId dialog = program.dialog();
     const auto frame = x.frameExtents(dialog);
     return x.viewable(dialog) && frame && frame->top > 0 && x.activeWindow() == dialog && x.inputFocus() == dialog &&
-           program.stackIndex(dialog) > program.stackIndex(program.mainWindow());
+           x.stackIndex(dialog) > x.stackIndex(program.mainWindow());
 }
 
 }  // namespace
@@ -64,9 +64,9 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         QVERIFY2(shown, qPrintable(at + program.describe()));
 
         const Rect dialogAtFirst = x.outerRect(program.dialog());
-        QCOMPARE(QPoint(dialogAtFirst.x, dialogAtFirst.y), program.centredOuterPosition(dialogAtFirst));
+        QCOMPARE(QPoint(dialogAtFirst.x, dialogAtFirst.y), desktop.centredOuterPosition(dialogAtFirst));
         const Rect mainOuter = x.outerRect(program.mainWindow());
-        QCOMPARE(QPoint(mainOuter.x, mainOuter.y), program.centredOuterPosition(mainOuter));
+        QCOMPARE(QPoint(mainOuter.x, mainOuter.y), desktop.centredOuterPosition(mainOuter));
         QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
 
         QTest::qWait(kSettleMs);

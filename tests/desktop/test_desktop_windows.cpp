@@ -12,13 +12,10 @@
 #include "forms/Code1.h"
 #include "platform/ui/application.h"
 
-#include <QAction>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -40,16 +37,10 @@ WindowId idOf(QWidget* window) { return WindowId(window->winId()); }
 QMenuBar* menuBar() { return control<QMenuBar>(Uwens, "aiu1"); }
 QMenu* menu(const char* name) { return control<QMenu>(Uwens, name); }
 
-int stackIndex(WindowId window) {
-    const std::vector<WindowId> order = desktop->probe().stacking();
-    const auto found = std::find(order.begin(), order.end(), window);
-    return found == order.end() ? -1 : int(found - order.begin());
-}
-
 bool dialogInFront() {
     XProbe& x = desktop->probe();
     const WindowId dialog = idOf(Trivor);
-    return x.viewable(dialog) && x.activeWindow() == dialog && stackIndex(dialog) > stackIndex(idOf(Uwens)) &&
+    return x.viewable(dialog) && x.activeWindow() == dialog && x.stackIndex(dialog) > x.stackIndex(idOf(Uwens)) &&
            QApplication::activeWindow() == Trivor && codeField()->hasFocus();
 }
 
@@ -57,18 +48,13 @@ QString describe() {
     XProbe& x = desktop->probe();
     return QStringLiteral("dialog %1 stack %2 outer %3; main stack %4; active 0x%5 (dialog 0x%6); Qt active %7")
         .arg(x.viewable(idOf(Trivor)) ? QStringLiteral("mapped") : QStringLiteral("UNMAPPED"))
-        .arg(stackIndex(idOf(Trivor)))
+        .arg(x.stackIndex(idOf(Trivor)))
         .arg(QString::fromStdString(x.outerRect(idOf(Trivor)).toString()))
-        .arg(stackIndex(idOf(Uwens)))
+        .arg(x.stackIndex(idOf(Uwens)))
         .arg(x.activeWindow(), 0, 16)
         .arg(idOf(Trivor), 0, 16)
         .arg(QApplication::activeWindow() ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
                                           : QStringLiteral("none"));
-}
-
-QPoint centredOuterPlace(const Rect& outer) {
-    const QSize screen = desktop->screenSize();
-    return {(screen.width() - outer.width) / 2, (screen.height() - outer.height) / 2};
 }
 
 bool xdotool(const QStringList& arguments) { return desktop->run(QStringLiteral("xdotool"), arguments); }
@@ -129,7 +115,7 @@ void DesktopWindowsTest::dialogComesBackInFrontAfterAnyActivation() {
     QVERIFY2(dialogInFront(), qPrintable(QStringLiteral("at start: ") + describe()));
     XProbe& x = desktop->probe();
     const Rect dialogPlace = x.outerRect(idOf(Trivor));
-    QCOMPARE(QPoint(dialogPlace.x, dialogPlace.y), centredOuterPlace(dialogPlace));
+    QCOMPARE(QPoint(dialogPlace.x, dialogPlace.y), desktop->centredOuterPosition(dialogPlace));
     const Rect main = x.clientRect(idOf(Uwens));
 
     if (how == QLatin1String("title bar")) {

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -96,15 +97,16 @@ bool XProbe::windowManagerRunning() {
     return !check.empty() && check.front() != 0;
 }
 
-Rect XProbe::screen() {
-    const Screen* s = DefaultScreenOfDisplay(x_->display);
-    return {0, 0, s->width, s->height};
-}
-
 std::vector<WindowId> XProbe::stacking() {
     std::vector<WindowId> windows;
     for (const long value : x_->longs(x_->root(), "_NET_CLIENT_LIST_STACKING")) windows.push_back(WindowId(value));
     return windows;
+}
+
+int XProbe::stackIndex(WindowId window) {
+    const std::vector<WindowId> order = stacking();
+    const auto found = std::find(order.begin(), order.end(), window);
+    return found == order.end() ? -1 : int(found - order.begin());
 }
 
 WindowId XProbe::activeWindow() {
@@ -133,12 +135,6 @@ std::optional<FrameExtents> XProbe::frameExtents(WindowId window) {
 
 std::vector<std::string> XProbe::allowedActions(WindowId window) {
     return x_->atomNames(window, "_NET_WM_ALLOWED_ACTIONS");
-}
-
-std::vector<std::string> XProbe::wmState(WindowId window) { return x_->atomNames(window, "_NET_WM_STATE"); }
-
-std::vector<std::string> XProbe::windowTypes(WindowId window) {
-    return x_->atomNames(window, "_NET_WM_WINDOW_TYPE");
 }
 
 long XProbe::pid(WindowId window) {

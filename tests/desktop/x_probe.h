@@ -34,10 +34,11 @@ public:
 
     bool connected() const;
     bool windowManagerRunning();
-    Rect screen();
 
     // The managed windows, bottom to top (_NET_CLIENT_LIST_STACKING).
     std::vector<WindowId> stacking();
+    // `window`'s index in that order, bottom 0; -1 when it is not managed.
+    int stackIndex(WindowId window);
     WindowId activeWindow();  // _NET_ACTIVE_WINDOW, 0 for none
     WindowId inputFocus();    // the X server's own focus window
 
@@ -45,8 +46,6 @@ public:
     std::optional<std::string> netWmName(WindowId window);
     std::optional<FrameExtents> frameExtents(WindowId window);
     std::vector<std::string> allowedActions(WindowId window);  // atom names
-    std::vector<std::string> wmState(WindowId window);         // _NET_WM_STATE atom names
-    std::vector<std::string> windowTypes(WindowId window);
     long pid(WindowId window);  // _NET_WM_PID, -1 when missing
 
     bool viewable(WindowId window);

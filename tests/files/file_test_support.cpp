@@ -61,6 +61,24 @@ static QString lastError(const char* what) {
     return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// Writes a filler file into `dir` until the file system says it is full.
+static bool fillUp(const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir + "/filler");
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    static const char block[4096] = {};
+    bool full = false;
+    for (;;) {
+        const ssize_t n = ::write(fd, block, sizeof block);
+        if (n > 0) continue;
+        full = n < 0 && errno == ENOSPC;
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    ::close(fd);
+    return full;
+}
+
 ScopedMount ScopedMount::tmpfs(const QString& at, int kibibytes) {
     ScopedMount mount;
     const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k";
@@ -137,23 +155,6 @@ bool ScopedFailingDisk::run(const QString& program, const QStringList& arguments
 bool ScopedFailingDisk::failUnderneath() {
     ::sync();
     return fillUp(store_);
-}
-
-bool fillUp(const QString& dir) {
-    const QByteArray path = QFile::encodeName(dir + "/filler");
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    static const char block[4096] = {};
-    bool full = false;
-    for (;;) {
-        const ssize_t n = ::write(fd, block, sizeof block);
-        if (n > 0) continue;
-        full = n < 0 && errno == ENOSPC;
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    ::close(fd);
-    return full;
 }
 
 FullFileSystem::FullFileSystem(int kibibytes, const std::string& oldText, const QStringList& links)

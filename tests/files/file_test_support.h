@@ -77,9 +77,6 @@ private:
     QString error_;
 };
 
-// Writes a filler file into `dir` until the file system says it is full.
-bool fillUp(const QString& dir);
-
 // A small file system (tmpfs) of its own holding "old.txt" and hard links
 // to it, then filled up to its last byte by a file named "filler". Needs
 // root: mountError() says why it could not be mounted, problem() what went

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -126,17 +127,15 @@ private slots:
         writeBytes(file, "x");
         QVERIFY(setMode(file, mode));
         QVERIFY(setMode(dir_.path(), 0755));
+        std::optional<ScopedRealUserNobody> nobody;
         if (asNobody) {
-            ScopedRealUserNobody nobody;
-            QVERIFY(nobody.ok());
-            QVERIFY(exists(encoded(file)));
-            QCOMPARE(mayRead(encoded(file)), readable);
-            QCOMPARE(mayWrite(encoded(file)), writable);
-        } else {
-            QVERIFY(exists(encoded(file)));
-            QCOMPARE(mayRead(encoded(file)), readable);
-            QCOMPARE(mayWrite(encoded(file)), writable);
+            nobody.emplace();
+            QVERIFY(nobody->ok());
         }
+        QVERIFY(exists(encoded(file)));
+        QCOMPARE(mayRead(encoded(file)), readable);
+        QCOMPARE(mayWrite(encoded(file)), writable);
+        nobody.reset();
         QVERIFY(!exists(encoded(path("missing.txt"))));
         QVERIFY(!mayRead(encoded(path("missing.txt"))));
         QVERIFY(!mayWrite(encoded(path("missing.txt"))));

@@ -69,9 +69,9 @@ focused() { xdotool windowfocus --sync "$1"; }
 # each step is tried again, a few times, until the condition holds of the
 # title within five seconds. Use: retried CONDITION TITLE STEP...
 retried() {
-  local condition="$1" title="$2" attempt
+  local condition="$1" title="$2" _
   shift 2
-  for attempt in 1 2 3 4; do
+  for _ in 1 2 3 4; do
     "$@"
     within 50 "$condition" "$title" && return 0
   done
@@ -90,7 +90,7 @@ run_case() {
   env --default-signal=XFSZ XDG_RUNTIME_DIR="$work/runtime-$case" HOME="$folder" QT_QPA_PLATFORM=xcb \
     prlimit --fsize=$limit:$limit -- "$program" >"$work/program.log" 2>&1 &
   local pid=$!
-  pids+=($pid)
+  pids+=("$pid")
 
   local dialog main open box
   # The session code dialog's title bar is empty.
