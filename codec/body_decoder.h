@@ -5,6 +5,7 @@
 // steps.
 
 #include "codec/position_table.h"
+#include "codec/vector_kernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ public:
 
     // Every group is at least two characters long; the vector kernels may
     // write a little past their last character.
-    static std::size_t outputRoom(std::size_t stop);
+    static constexpr std::size_t outputRoom(std::size_t stop) { return (stop + 1) / 2 + vector::kOutputSlack; }
 
 private:
     std::int32_t digest_;

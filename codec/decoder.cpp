@@ -2,7 +2,6 @@
 #include "codec/codec.h"
 #include "codec/input_check.h"
 #include "codec/output_overlap.h"
-#include "codec/vector_kernels.h"
 
 #include <algorithm>
 
@@ -16,7 +15,7 @@ constexpr std::size_t kChunk = 32 * 1024;
 
 void appendBody(const BodyDecoder& decoder, const unsigned char* text, std::size_t size, std::size_t bodyLength,
                 std::string& out) {
-    unsigned char buffer[(kChunk + 1) / 2 + vector::kOutputSlack];  // BodyDecoder::outputRoom(kChunk)
+    unsigned char buffer[BodyDecoder::outputRoom(kChunk)];
     std::size_t pairs = 0;
     for (std::size_t i = 0; i < bodyLength;) {
         std::size_t next = 0;

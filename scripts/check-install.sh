@@ -100,7 +100,8 @@ if [ "$gui" = ON ]; then
 fi
 
 for page in "$dest"/usr/share/man/man1/*.1.gz; do
-  zcat "$page" | groff -man -ww -z -Tutf8 >"$work/man.log" 2>&1 || true
+  # A page that does not unpack says so in the log too, and fails the check.
+  { zcat "$page" | groff -man -ww -z -Tutf8; } >"$work/man.log" 2>&1 || true
   [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "$(basename "$page") has troff warnings"; }
   step "ok: $(basename "$page") formats without warnings"
 done
@@ -115,7 +116,8 @@ depends="$(dpkg-deb --field "$deb" Depends)"
 [ -n "$depends" ] || fail "$(basename "$deb") declares no dependencies"
 step "ok: cpack made $(basename "$deb") (Depends: $depends)"
 
-# The window's notice, the AppStream data and the copyright file name one licence.
+# The copyright file and the AppStream data name one licence (the About
+# window's notice is checked by its own test).
 licence="$(sed -n 's/^License: //p' "$dest/usr/share/doc/orvelin/copyright")"
 [ "$(echo "$licence" | wc -l)" -eq 1 ] || fail "the copyright file names more than one licence: $licence"
 if [ "$gui" = ON ]; then

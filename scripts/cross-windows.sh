@@ -135,7 +135,7 @@ fi
 say "ok: Wine prefix ready ($((SECONDS - wine_started)) s after it was started)"
 
 suites_started=$SECONDS
-if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest-wine.log" 2>&1; then
+if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error >"$build/ctest-wine.log" 2>&1; then
   cat "$build/ctest-wine.log" >&2
   say "FAILED: Windows test suites under Wine"
   exit 1

@@ -12,7 +12,7 @@ packages=(
   openbox wmctrl x11-utils libx11-dev libxcb1-dev
   qt6-translations-l10n fonts-liberation2
   fonts-dejavu-core fonts-dejavu-extra
-  desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian file groff-base
   g++-mingw-w64-x86-64 googletest wine64
 )
 

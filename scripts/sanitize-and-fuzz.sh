@@ -37,7 +37,7 @@ quietly cmake --build "$asan_dir" -j "$jobs"
 step "sanitize: running the tests"
 if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" >"$asan_dir/ctest.log" 2>&1; then
+   ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" >"$asan_dir/ctest.log" 2>&1; then
   step "sanitize: passed ($(grep -E 'tests passed' "$asan_dir/ctest.log" | tail -1))"
 else
   cat "$asan_dir/ctest.log"

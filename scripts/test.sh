@@ -21,7 +21,7 @@ cmake --build build -j "$jobs"
 step "tests: the whole suite, headless"
 log=build/ctest-summary.log
 set +e
-ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" 2>&1 | tee "$log"
 suite=${PIPESTATUS[0]}
 set -e
 

@@ -1,8 +1,9 @@
 // The program started as a person starts it, again and again, under a real
 // window manager: the session code dialog must come up in front, active and
-// focused, at its centred place by its outer frame, and stay there; a click
-// on the main window must bring it back without moving it; typing the code
-// and Enter must reach it; closing the main window ends the run with 0.
+// focused, at its centred place by its outer frame, with an empty caption, and
+// stay so; a click on the main window must bring it back without moving it or
+// giving it a caption; typing the code and Enter must reach it; closing the
+// main window ends the run with 0.
 // ORVELIN_DESKTOP_STARTS sets the number of starts per screen size.
 
 #include "desktop_session.h"
@@ -72,6 +73,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         QTest::qWait(kSettleMs);
         QVERIFY2(dialogInFrontAndActive(program, x), qPrintable(at + QStringLiteral("after a while: ") + program.describe()));
         QCOMPARE(x.outerRect(program.dialog()), dialogAtFirst);
+        QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
 
         // A click in the main window's editor: the dialog comes back, unmoved.
         const Rect mainClient = x.clientRect(program.mainWindow());
@@ -82,6 +84,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         QVERIFY2(waitFor([&] { return dialogInFrontAndActive(program, x); }, kWindowsTimeoutMs),
                  qPrintable(at + QStringLiteral("after a click on the main window: ") + program.describe()));
         QCOMPARE(x.outerRect(program.dialog()), dialogAtFirst);
+        QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
 
         // The keyboard reaches the code field: the code and Enter hand over.
         QVERIFY(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("secret7")}));
