@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kStartTimeoutMs = 15000;
 
+// What would tie a program on the test's desktop to the person's own session.
+constexpr const char* kLeftOut[] = {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                    "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"};
+
 void stop(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;
     process.terminate();
@@ -93,9 +97,7 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("HOME"), home_.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const char* name : {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                             "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"})
-        environment.remove(QString::fromLatin1(name));
+    for (const char* name : kLeftOut) environment.remove(QString::fromLatin1(name));
     return environment;
 }
 
@@ -103,7 +105,7 @@ void DesktopSession::enterInThisProcess() const {
     const QProcessEnvironment env = environment();
     for (const char* name : {"DISPLAY", "HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
         qputenv(name, env.value(QString::fromLatin1(name)).toLocal8Bit());
-    for (const char* name : {"WAYLAND_DISPLAY", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"}) qunsetenv(name);
+    for (const char* name : kLeftOut) qunsetenv(name);
 }
 
 bool DesktopSession::run(const QString& program, const QStringList& arguments) {
