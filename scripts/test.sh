@@ -15,7 +15,9 @@ started=$SECONDS
 step() { printf '== %s (%ds)\n' "$*" $((SECONDS - started)); }
 
 step "build: configuring and building everything"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELIN_WERROR=ON >/dev/null
+# Tests and benchmarks on by name: start.sh switches them off in the same
+# folder, and a cached setting would otherwise stay.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVELIN_WERROR=ON -DORVELIN_TESTS=ON -DORVELIN_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 step "tests: the whole suite, headless"
