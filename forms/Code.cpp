@@ -12,11 +12,9 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
-#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>

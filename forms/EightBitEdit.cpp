@@ -56,7 +56,7 @@ EightBitEdit::EightBitEdit(QWidget* parent, std::size_t capacity)
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     unshaped.setKerning(false);
     setFont(unshaped);
-    updateMetrics();
+    updateFontMetrics();
     installAccessibility();
 }
 
@@ -168,8 +168,7 @@ bool EightBitEdit::insertBytes(std::string_view bytes, bool typed)
 {
     const std::size_t from = std::min(anchor_, caret_);
     const std::size_t to = std::max(anchor_, caret_);
-    if (bytes.empty() && from == to)
-        return false;
+    // Checked before the bytes go into the text's store, which keeps them.
     if (!fitsCapacity(from, to, bytes.size())) {
         refuseOverCapacity();
         return false;
@@ -401,7 +400,8 @@ void EightBitEdit::selectAll()
 
 // --- Layout ---------------------------------------------------------------------
 
-void EightBitEdit::updateMetrics()
+// The font's measures of the 256 bytes; only a change of font changes them.
+void EightBitEdit::updateFontMetrics()
 {
     const QFontMetricsF metrics(font());
     shown_ = eightbit::shownCharacters();
@@ -414,6 +414,13 @@ void EightBitEdit::updateMetrics()
     }
     ascent_ = static_cast<int>(std::ceil(metrics.ascent()));
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+    layOutAgain(advances);
+}
+
+// Lays the rows out for `advances` at the viewport's width, when either
+// changed, keeping the top row's text on top.
+void EightBitEdit::layOutAgain(const orvelin::editor::RowLayout::Advances& advances)
+{
     const std::int64_t width = std::max<std::int64_t>(kUnit, (viewport()->width() - 2 * kMargin) * kUnit);
     if (advances == layout_.advances() && width == layout_.width())
         return;
@@ -424,11 +431,6 @@ void EightBitEdit::updateMetrics()
     updateScrollBar();
     verticalScrollBar()->setValue(static_cast<int>(layout_.rowOf(topStart)));
     viewport()->update();
-}
-
-int EightBitEdit::rowHeight() const
-{
-    return lineHeight_;
 }
 
 int EightBitEdit::visibleRows() const
@@ -457,14 +459,21 @@ std::size_t EightBitEdit::caretRow() const
     return rowOfPosition(caret_, caretAtRowEnd_);
 }
 
+// Scrolls no more than it takes to bring `row` on screen. Scrolling changes
+// what is shown, not the text or the caret.
+void EightBitEdit::scrollRowIntoView(std::size_t row) const
+{
+    const int wanted = static_cast<int>(row);
+    const int top = verticalScrollBar()->value();
+    if (wanted < top)
+        verticalScrollBar()->setValue(wanted);
+    else if (wanted >= top + visibleRows())
+        verticalScrollBar()->setValue(wanted - visibleRows() + 1);
+}
+
 void EightBitEdit::ensureCaretVisible()
 {
-    const int row = static_cast<int>(caretRow());
-    const int top = verticalScrollBar()->value();
-    if (row < top)
-        verticalScrollBar()->setValue(row);
-    else if (row >= top + visibleRows())
-        verticalScrollBar()->setValue(row - visibleRows() + 1);
+    scrollRowIntoView(caretRow());
 }
 
 std::int64_t EightBitEdit::xOfPosition(std::size_t row, std::size_t position) const
@@ -523,13 +532,7 @@ QRect EightBitEdit::rectOfPosition(std::size_t position, bool atRowEnd) const
 QRect EightBitEdit::cursorRect8(std::size_t position) const
 {
     position = outsideBreak(position);
-    const int row = static_cast<int>(rowOfPosition(position, false));
-    const int top = verticalScrollBar()->value();
-    // Scrolling changes what is shown, not the text or the caret.
-    if (row < top)
-        verticalScrollBar()->setValue(row);
-    else if (row >= top + visibleRows())
-        verticalScrollBar()->setValue(row - visibleRows() + 1);
+    scrollRowIntoView(rowOfPosition(position, false));
     return rectOfPosition(position, false);
 }
 
@@ -621,7 +624,7 @@ void EightBitEdit::paintRow(QPainter& painter, std::size_t row, int top, std::si
 void EightBitEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updateMetrics();
+    layOutAgain(layout_.advances());
     updateScrollBar();
 }
 
@@ -629,7 +632,7 @@ void EightBitEdit::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        updateMetrics();
+        updateFontMetrics();
     viewport()->update();
 }
 

@@ -178,18 +178,20 @@ private:
     bool handleMovementKey(QKeyEvent* event);
     void insertTypedText(const QString& text);
     void moveVertically(long long rows, bool keepAnchor);
+    std::pair<std::size_t, std::size_t> surroundingRange() const;
     void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
 
     static void installAccessibility();
 
     // Layout and painting.
-    void updateMetrics();
+    void updateFontMetrics();
+    void layOutAgain(const orvelin::editor::RowLayout::Advances& advances);
     void updateScrollBar();
+    void scrollRowIntoView(std::size_t row) const;
     void ensureCaretVisible();
     std::size_t caretRow() const;
     std::size_t rowOfPosition(std::size_t position, bool atRowEnd) const;
     int visibleRows() const;
-    int rowHeight() const;
     std::int64_t xOfPosition(std::size_t row, std::size_t position) const;
     std::size_t positionAtX(std::size_t row, std::int64_t x, bool& atRowEnd) const;
     Hit hitTest(const QPoint& point) const;

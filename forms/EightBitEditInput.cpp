@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <optional>
 
@@ -362,16 +361,21 @@ void EightBitEdit::commitFromInputMethod(const std::string& committed, int repla
     replaceRange(from, to, with, false);
 }
 
-QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+// What an input method sees of the text: the caret's line, at most 256 bytes
+// either side.
+std::pair<std::size_t, std::size_t> EightBitEdit::surroundingRange() const
 {
-    const auto& text = history_.text();
-    // The caret's line, at most 256 bytes either side.
     std::size_t from = caret_;
     while (from > 0 && caret_ - from < 256 && !(from >= 2 && isBreakAt(from - 2)))
         --from;
     std::size_t to = caret_;
-    while (to < text.size() && to - caret_ < 256 && !isBreakAt(to))
+    while (to < length8() && to - caret_ < 256 && !isBreakAt(to))
         ++to;
+    return {from, to};
+}
+
+QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
     switch (query) {
     case Qt::ImEnabled:
         return !readOnly_ && isEnabled();
@@ -380,11 +384,15 @@ QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - from);
-    case Qt::ImAnchorPosition:
+        return static_cast<int>(caret_ - surroundingRange().first);
+    case Qt::ImAnchorPosition: {
+        const auto [from, to] = surroundingRange();
         return static_cast<int>(std::clamp(anchor_, from, to) - from);
-    case Qt::ImSurroundingText:
-        return eightbit::unicodeOf(text.copy(from, to));
+    }
+    case Qt::ImSurroundingText: {
+        const auto [from, to] = surroundingRange();
+        return eightbit::unicodeOf(history_.text().copy(from, to));
+    }
     case Qt::ImCurrentSelection:
         return eightbit::unicodeOf(selectedText8());
     case Qt::ImHints:

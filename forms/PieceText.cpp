@@ -1,7 +1,6 @@
 #include "PieceText.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvelin::editor {
 
@@ -157,15 +156,21 @@ Pieces PieceText::stored(std::string_view bytes)
     return {Piece{typing_, typing_->data() + offset, bytes.size()}};
 }
 
+Store PieceText::soleStore() const
+{
+    if (pieces_.size() != 1)
+        return nullptr;
+    const Piece& only = pieces_.front();
+    return only.data == only.store->data() && only.size == only.store->size() ? only.store : nullptr;
+}
+
 Store PieceText::whole()
 {
     static const Store empty = std::make_shared<const std::string>();
     if (pieces_.empty())
         return empty;
-    const Piece& only = pieces_.front();
-    if (pieces_.size() == 1 && only.store != typing_ && only.data == only.store->data() &&
-        only.size == only.store->size())
-        return only.store;
+    if (Store sole = soleStore(); sole && sole != typing_)
+        return sole;
     pieces_ = piecesOf(copy(0, size_));
     recountFrom(0);
     return pieces_.front().store;

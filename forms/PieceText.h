@@ -46,6 +46,9 @@ public:
     // The whole text as one store; a text of several pieces is first joined
     // into one (once: the text is then that one piece).
     Store whole();
+    // The store the text is when it is one piece covering all of that
+    // store; none otherwise.
+    Store soleStore() const;
 
     const Pieces& pieces() const { return pieces_; }
     std::size_t pieceStart(std::size_t index) const { return starts_[index]; }

@@ -131,11 +131,10 @@ std::vector<std::size_t> RowLayout::takeRows()
 
 RowMemo::Key RowMemo::keyOf(const PieceText& text)
 {
-    const Pieces& pieces = text.pieces();
-    if (pieces.size() != 1 || pieces.front().data != pieces.front().store->data() ||
-        pieces.front().size != pieces.front().store->size())
+    const Store store = text.soleStore();
+    if (!store)
         return {};
-    return Key{pieces.front().store, pieces.front().store.get(), pieces.front().size};
+    return Key{store, store.get(), store->size()};
 }
 
 void RowMemo::keep(const Key& key, const RowLayout& layout, std::vector<std::size_t>&& rows)

@@ -1,7 +1,6 @@
 #include "TextHistory.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvelin::editor {
 

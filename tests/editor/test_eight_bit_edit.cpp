@@ -201,6 +201,9 @@ private slots:
     void textMovedWithinEditorIsOneUndoStep();
     void contextMenuOffersStandardCommands();
     void undoOfWholeTextBringsItsRowsBack();
+    void fontChangeLaysTheRowsOutAgain();
+    void inputMethodSeesTheCaretsLine_data();
+    void inputMethodSeesTheCaretsLine();
     void copiedTextStaysThroughLaterEdits();
     void assistiveTechnologySeesEditableText();
 
@@ -859,6 +862,74 @@ void EightBitEditTest::undoOfWholeTextBringsItsRowsBack()
     editor_->undo();
     QCOMPARE(editor_->rowCount(), rowsOf(prose));
     compareHeld(*editor_, prose);
+}
+
+// A larger font takes more rows, and taller ones: the editor lays its text
+// out again for it, as an editor given that font from the start does.
+void EightBitEditTest::fontChangeLaysTheRowsOutAgain()
+{
+    const QByteArray prose = QByteArray("The quick brown fox jumps over the lazy dog. ").repeated(100);
+    editor_->setText8(view(prose));
+    const std::size_t rowsBefore = editor_->rowCount();
+    const int rowHeightBefore = editor_->cursorRect8(0).height();
+    QFont larger = editor_->font();
+    if (larger.pointSizeF() > 0)
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    else
+        larger.setPixelSize(larger.pixelSize() * 2);
+
+    editor_->setFont(larger);
+
+    EightBitEdit fresh;
+    fresh.setFont(larger);
+    fresh.resize(editor_->size());
+    fresh.show();
+    fresh.setText8(view(prose));
+    QVERIFY(editor_->rowCount() > rowsBefore);
+    QCOMPARE(editor_->rowCount(), fresh.rowCount());
+    QVERIFY(editor_->cursorRect8(0).height() > rowHeightBefore);
+    QCOMPARE(editor_->cursorRect8(0).height(), fresh.cursorRect8(0).height());
+}
+
+void EightBitEditTest::inputMethodSeesTheCaretsLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("surrounding");
+    QTest::addColumn<int>("caretInIt");
+    QTest::addColumn<int>("anchorInIt");
+
+    const QByteArray lines("ab\r\ncd\xE9x\r\nfg");
+    QTest::newRow("selection within the middle line") << lines << 5 << 7 << QStringLiteral("cdйx") << 3 << 1;
+    QTest::newRow("anchor on the line above") << lines << 1 << 6 << QStringLiteral("cdйx") << 2 << 0;
+    QTest::newRow("anchor on the line below") << lines << 12 << 5 << QStringLiteral("cdйx") << 1 << 4;
+    QTest::newRow("caret at the text's start") << QByteArray("abc") << 0 << 0 << QStringLiteral("abc") << 0 << 0;
+    QTest::newRow("caret after the last break") << lines << 12 << 12 << QStringLiteral("fg") << 2 << 2;
+    const QByteArray longLine = QByteArray(300, 'a') + QByteArray(300, 'b');
+    QTest::newRow("long line: 256 bytes either side")
+        << longLine << 300 << 300 << QString(QByteArray(256, 'a') + QByteArray(256, 'b')) << 256 << 256;
+}
+
+// An input method is shown the caret's line, no more than 256 bytes either
+// side of the caret, with the caret and anchor counted from its start.
+void EightBitEditTest::inputMethodSeesTheCaretsLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, surrounding);
+    QFETCH(int, caretInIt);
+    QFETCH(int, anchorInIt);
+    editor_->setText8(view(text));
+    editor_->setSelection8(std::size_t(anchor), std::size_t(caret));
+
+    // Asked as an input method asks.
+    QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImAnchorPosition);
+    QApplication::sendEvent(editor_, &query);
+    QCOMPARE(query.value(Qt::ImSurroundingText).toString(), surrounding);
+    QCOMPARE(query.value(Qt::ImCursorPosition).toInt(), caretInIt);
+    QCOMPARE(query.value(Qt::ImAnchorPosition).toInt(), anchorInIt);
 }
 
 // The clipboard holds the copied stretch itself, made into each form only
