@@ -55,14 +55,16 @@ retried() {
 
 run_case() {
   local folder="$work/$case" old limit=16384
-  mkdir -p "$folder" "$work/runtime-$case"
+  # HOME is a folder of its own: what the desktop keeps there (a D-Bus
+  # session's files, say) must not count as left beside the saved file.
+  mkdir -p "$folder" "$work/runtime-$case" "$work/home-$case"
   chmod 700 "$work/runtime-$case"
   # 64 KiB of letters: no line breaks for Open to change.
   head -c 65536 < <(yes ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz | tr -d '\n') > "$folder/old.txt"
   [ "$case" = "second hard link" ] && ln "$folder/old.txt" "$folder/other.txt"
   old="$(sha256sum < "$folder/old.txt")"
 
-  env --default-signal=XFSZ XDG_RUNTIME_DIR="$work/runtime-$case" HOME="$folder" QT_QPA_PLATFORM=xcb \
+  env --default-signal=XFSZ XDG_RUNTIME_DIR="$work/runtime-$case" HOME="$work/home-$case" QT_QPA_PLATFORM=xcb \
     prlimit --fsize=$limit:$limit -- "$program" >"$work/program.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
