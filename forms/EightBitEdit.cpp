@@ -139,7 +139,8 @@ void EightBitEdit::refuseOverCapacity()
     orvelin::platform::showStandardErrorBox(overCapacityMessage());
 }
 
-bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed)
+bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed,
+                                std::size_t caretAfter)
 {
     const std::size_t inserted = orvelin::editor::totalSize(with);
     if (from == to && inserted == 0)
@@ -150,7 +151,7 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     }
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    const std::size_t end = from + inserted;
+    const std::size_t end = caretAfter == kAfterInsertion ? from + inserted : caretAfter;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const Change change =
         history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
@@ -283,6 +284,41 @@ std::size_t EightBitEdit::previousCharacter(std::size_t position) const
     return position >= 2 && isBreakAt(position - 2) ? position - 2 : position - 1;
 }
 
+// Word scans go piece by piece: a word may be megabytes long (an encoded
+// text has no spaces).
+std::size_t EightBitEdit::lineStart(std::size_t position) const
+{
+    const auto& text = history_.text();
+    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
+        return byte == '\n' && at > 0 && text.at(at - 1) == '\r';
+    });
+}
+
+std::size_t EightBitEdit::lineEnd(std::size_t position) const
+{
+    const auto& text = history_.text();
+    return text.findForward(position, text.size(),
+                            [&](unsigned char byte, std::size_t at) { return byte == '\r' && isBreakAt(at); });
+}
+
+// The end of the run of `kind` from `position`, within its line.
+std::size_t EightBitEdit::runEnd(std::size_t position, eightbit::Kind kind) const
+{
+    const auto& text = history_.text();
+    return text.findForward(position, text.size(), [&](unsigned char byte, std::size_t at) {
+        return kinds_[byte] != kind || (byte == '\r' && isBreakAt(at));
+    });
+}
+
+// The start of the run of `kind` that ends at `position`, within its line.
+std::size_t EightBitEdit::runStart(std::size_t position, eightbit::Kind kind) const
+{
+    const auto& text = history_.text();
+    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
+        return kinds_[byte] != kind || (byte == '\n' && at > 0 && text.at(at - 1) == '\r');
+    });
+}
+
 std::size_t EightBitEdit::nextWord(std::size_t position) const
 {
     const auto& text = history_.text();
@@ -291,15 +327,10 @@ std::size_t EightBitEdit::nextWord(std::size_t position) const
         return size;
     if (isBreakAt(position))
         return position + 2;
-    const auto kind = eightbit::kindOf(text.at(position), shown_);
-    if (kind != eightbit::Kind::Space) {
-        while (position < size && !isBreakAt(position) && eightbit::kindOf(text.at(position), shown_) == kind)
-            ++position;
-    }
-    while (position < size && !isBreakAt(position) &&
-           eightbit::kindOf(text.at(position), shown_) == eightbit::Kind::Space)
-        ++position;
-    return position;
+    const auto kind = kinds_[text.at(position)];
+    if (kind != eightbit::Kind::Space)
+        position = runEnd(position, kind);
+    return runEnd(position, eightbit::Kind::Space);
 }
 
 std::size_t EightBitEdit::previousWord(std::size_t position) const
@@ -309,16 +340,10 @@ std::size_t EightBitEdit::previousWord(std::size_t position) const
         return 0;
     if (position >= 2 && isBreakAt(position - 2))
         return position - 2;
-    const auto breakBefore = [&](std::size_t at) { return at >= 2 && isBreakAt(at - 2); };
-    while (position > 0 && !breakBefore(position) &&
-           eightbit::kindOf(text.at(position - 1), shown_) == eightbit::Kind::Space)
-        --position;
-    if (position == 0 || breakBefore(position))
+    position = runStart(position, eightbit::Kind::Space);
+    if (position == 0 || (position >= 2 && isBreakAt(position - 2)))
         return position;
-    const auto kind = eightbit::kindOf(text.at(position - 1), shown_);
-    while (position > 0 && !breakBefore(position) && eightbit::kindOf(text.at(position - 1), shown_) == kind)
-        --position;
-    return position;
+    return runStart(position, kinds_[text.at(position - 1)]);
 }
 
 std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t position) const
@@ -332,14 +357,8 @@ std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t positio
             return {position, position};
         --at;
     }
-    const auto kind = eightbit::kindOf(text.at(at), shown_);
-    std::size_t from = at;
-    while (from > 0 && !(from >= 2 && isBreakAt(from - 2)) && eightbit::kindOf(text.at(from - 1), shown_) == kind)
-        --from;
-    std::size_t to = at + 1;
-    while (to < size && !isBreakAt(to) && eightbit::kindOf(text.at(to), shown_) == kind)
-        ++to;
-    return {from, to};
+    const auto kind = kinds_[text.at(at)];
+    return {runStart(at, kind), runEnd(at + 1, kind)};
 }
 
 void EightBitEdit::setSelectionQuietly(std::size_t anchor, std::size_t caret)
@@ -383,6 +402,8 @@ void EightBitEdit::moveCaret(std::size_t position, bool keepAnchor, bool atRowEn
     if (!keepAnchor)
         anchor_ = caret_;
     caretAtRowEnd_ = atRowEnd;
+    // Up and Down aim for the column of the last sideways move or click.
+    wantedX_ = -1;
     ensureCaretVisible();
     viewport()->update();
     emitSelectionSignals(oldAnchor, oldCaret);
@@ -405,6 +426,8 @@ void EightBitEdit::updateFontMetrics()
 {
     const QFontMetricsF metrics(font());
     shown_ = eightbit::shownCharacters();
+    for (int byte = 0; byte < 256; ++byte)
+        kinds_[byte] = eightbit::kindOf(static_cast<unsigned char>(byte), shown_);
     orvelin::editor::RowLayout::Advances advances{};
     for (int byte = 0; byte < 256; ++byte) {
         const auto value = static_cast<unsigned char>(byte);
