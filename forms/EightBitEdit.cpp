@@ -110,12 +110,13 @@ void EightBitEdit::setWholeText(std::string&& bytes)
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(0, length8());
     const Change change = history_.replace(0, length8(), orvelin::editor::piecesOf(std::move(bytes)),
                                            Selection{anchor_, caret_}, Selection{0, 0}, false);
     anchor_ = caret_ = 0;
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before);
+    afterChange(change, before, removed);
     verticalScrollBar()->setValue(0);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
@@ -153,6 +154,7 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     const std::size_t oldCaret = caret_;
     const std::size_t end = caretAfter == kAfterInsertion ? from + inserted : caretAfter;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(from, to);
     const Change change =
         history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
     // An edit that brings a lone CR and a lone LF together makes them a line
@@ -160,7 +162,7 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     anchor_ = caret_ = outsideBreak(end);
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before);
+    afterChange(change, before, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
     return true;
 }
@@ -183,7 +185,8 @@ void EightBitEdit::removeSelection()
         replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), {}, false);
 }
 
-void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before)
+void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before,
+                               const QString& removed)
 {
     const auto& text = history_.text();
     if (change.at == 0 && change.inserted == text.size()) {
@@ -202,6 +205,7 @@ void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowM
     ensureCaretVisible();
     viewport()->update();
     emit textChanged();
+    tellReadersOfChange(change, removed);
     if (undoShown_ != isUndoAvailable())
         emit undoAvailable(undoShown_ = isUndoAvailable());
     if (redoShown_ != isRedoAvailable())
@@ -228,24 +232,25 @@ void EightBitEdit::setReadOnly(bool readOnly)
 void EightBitEdit::undo()
 {
     if (isUndoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::undo);
+        takeHistoryStep(&orvelin::editor::TextHistory::undo, history_.nextUndo());
 }
 
 void EightBitEdit::redo()
 {
     if (isRedoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::redo);
+        takeHistoryStep(&orvelin::editor::TextHistory::redo, history_.nextRedo());
 }
 
-void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&))
+void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&), const Change& next)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(next.at, next.at + next.removed);
     const Change change = (history_.*step)(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, before);
+    afterChange(change, before, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 
@@ -380,6 +385,7 @@ void EightBitEdit::emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCa
         emit selectionChanged();
     if (hadSelection != hasSelection())
         emit copyAvailable(hasSelection());
+    tellReadersOfSelection(oldAnchor, oldCaret);
 }
 
 void EightBitEdit::setSelection8(std::size_t anchor, std::size_t caret)
@@ -557,6 +563,16 @@ QRect EightBitEdit::cursorRect8(std::size_t position) const
     position = outsideBreak(position);
     scrollRowIntoView(rowOfPosition(position, false));
     return rectOfPosition(position, false);
+}
+
+// The box a character is drawn in, in viewport coordinates, not scrolled to.
+QRect EightBitEdit::characterRect8(std::size_t position) const
+{
+    const std::size_t row = rowOfPosition(position, false);
+    const QRect caret = rectOfPosition(position, false);
+    const std::size_t rowEnd = layout_.rowTextEnd(history_.text(), row);
+    const int right = position < rowEnd ? unitsToPixels(xOfPosition(row, position + 1)) : caret.x() + lineHeight_ / 3;
+    return QRect(caret.x(), caret.y(), std::max(1, right - caret.x()), caret.height());
 }
 
 QRect EightBitEdit::cursorRect()

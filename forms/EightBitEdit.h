@@ -159,9 +159,12 @@ private:
                       std::size_t caretAfter = kAfterInsertion);
     static constexpr std::size_t kAfterInsertion = std::size_t(-1);
     bool insertBytes(std::string_view bytes, bool typed);
-    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before);
-    // Undo or redo: one step of the history, its selection restored.
-    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&));
+    // `removed` is what the change took out, as textForReaders gave it.
+    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before,
+                     const QString& removed);
+    // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
+    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&),
+                         const orvelin::editor::Change& next);
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();
@@ -192,7 +195,17 @@ private:
     std::pair<std::size_t, std::size_t> surroundingRange() const;
     void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
 
+    // Screen readers (EightBitEditAccessible.cpp): [from, to) as they are
+    // told it, or nothing while none listens; a change and a caret or
+    // selection move, told to them.
+    friend class EightBitEditAccessible;
     static void installAccessibility();
+    QString textForReaders(std::size_t from, std::size_t to) const;
+    void tellReadersOfChange(const orvelin::editor::Change& change, const QString& removed);
+    void tellReadersOfSelection(std::size_t oldAnchor, std::size_t oldCaret);
+    // An edit asked for by assistive technology; a line break goes whole.
+    void replaceForReaders(std::size_t from, std::size_t to, const QString& text);
+    QRect characterRect8(std::size_t position) const;
 
     // Layout and painting.
     void updateFontMetrics();

@@ -215,6 +215,9 @@ private slots:
     void dropsReportTheSelectionAndCaret();
     void tripleClickSelectsTheLine_data();
     void tripleClickSelectsTheLine();
+    void readersReadTheTextAroundAnOffset_data();
+    void readersReadTheTextAroundAnOffset();
+    void readersReadCaretAndSelectionAndEdit();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -1151,6 +1154,101 @@ void EightBitEditTest::tripleClickSelectsTheLine()
     QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(std::min(editor_->anchor8(), editor_->caret8()), std::size_t(from));
     QCOMPARE(std::max(editor_->anchor8(), editor_->caret8()), std::size_t(to));
+}
+
+// One editor's text as a screen reader asks for it.
+QAccessibleTextInterface* textInterfaceOf(EightBitEdit* editor)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+void EightBitEditTest::readersReadTheTextAroundAnOffset_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("step");  // -1 before, 0 at, 1 after
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    const int character = QAccessible::CharBoundary;
+    const int word = QAccessible::WordBoundary;
+    const int line = QAccessible::LineBoundary;
+    const int paragraph = QAccessible::ParagraphBoundary;
+    // The text: "Жук ел. Ok" CR LF "next"; offsets are bytes.
+    QTest::newRow("character") << 1 << character << 0 << QStringLiteral("у") << 1 << 2;
+    QTest::newRow("character after") << 1 << character << 1 << QStringLiteral("к") << 2 << 3;
+    QTest::newRow("word") << 5 << word << 0 << QStringLiteral("ел") << 4 << 6;
+    QTest::newRow("word before") << 5 << word << -1 << QStringLiteral(" ") << 3 << 4;
+    QTest::newRow("first line with its break") << 2 << line << 0 << QStringLiteral("Жук ел. Ok\r\n") << 0 << 12;
+    QTest::newRow("line after") << 2 << line << 1 << QStringLiteral("next") << 12 << 16;
+    QTest::newRow("line before") << 13 << line << -1 << QStringLiteral("Жук ел. Ok\r\n") << 0 << 12;
+    QTest::newRow("no line after the last") << 13 << line << 1 << QString() << -1 << -1;
+    QTest::newRow("last line at the end") << 16 << line << 0 << QStringLiteral("next") << 12 << 16;
+    QTest::newRow("paragraph") << 14 << paragraph << 0 << QStringLiteral("next") << 12 << 16;
+}
+
+// Text at, before and after an offset by characters, words and lines, in
+// character offsets that are the editor's byte offsets.
+void EightBitEditTest::readersReadTheTextAroundAnOffset()
+{
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(int, step);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    editor_->setText8("\xC6\xF3\xEA \xE5\xEB. Ok\r\nnext");
+    QAccessibleTextInterface* reader = textInterfaceOf(editor_);
+    QVERIFY(reader);
+    QCOMPARE(reader->characterCount(), 16);
+    QCOMPARE(reader->text(0, 3), QStringLiteral("Жук"));
+
+    int from = 0;
+    int to = 0;
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    const QString found = step < 0   ? reader->textBeforeOffset(offset, type, &from, &to)
+                          : step > 0 ? reader->textAfterOffset(offset, type, &from, &to)
+                                     : reader->textAtOffset(offset, type, &from, &to);
+    QCOMPARE(found, text);
+    QCOMPARE(from, start);
+    QCOMPARE(to, end);
+}
+
+void EightBitEditTest::readersReadCaretAndSelectionAndEdit()
+{
+    editor_->setText8("ab\r\ncd");
+    QAccessibleTextInterface* reader = textInterfaceOf(editor_);
+    QVERIFY(reader);
+    placeCaret(editor_, 1, 5);
+    QCOMPARE(reader->cursorPosition(), 5);
+    QCOMPARE(reader->selectionCount(), 1);
+    int from = 0;
+    int to = 0;
+    reader->selection(0, &from, &to);
+    QCOMPARE(from, 1);
+    QCOMPARE(to, 5);
+
+    // A reader moves the caret and selects, as a user would.
+    reader->setSelection(0, 0, 2);
+    QCOMPARE(editor_->selectedText8(), std::string("ab"));
+    reader->setCursorPosition(4);
+    QCOMPARE(editor_->caret8(), std::size_t(4));
+    QCOMPARE(reader->selectionCount(), 0);
+    QVERIFY(reader->characterRect(0).isValid());
+
+    // Edits on its behalf are the editor's own edits: line breaks whole.
+    QAccessibleEditableTextInterface* editing = QAccessible::queryAccessibleInterface(editor_)->editableTextInterface();
+    QVERIFY(editing);
+    editing->insertText(6, QStringLiteral("\nЖ"));
+    compareHeld(*editor_, QByteArray("ab\r\ncd\r\n\xC6"));
+    editing->deleteText(1, 3);  // ends inside the first break: takes it whole
+    compareHeld(*editor_, QByteArray("acd\r\n\xC6"));
+    editing->replaceText(0, 1, QStringLiteral("z"));
+    compareHeld(*editor_, QByteArray("zcd\r\n\xC6"));
+    editor_->undo();
+    compareHeld(*editor_, QByteArray("acd\r\n\xC6"));
 }
 
 QTEST_MAIN(EightBitEditTest)
