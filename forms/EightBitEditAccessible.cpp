@@ -297,9 +297,11 @@ void EightBitEdit::tellReadersOfSelection(std::size_t oldAnchor, std::size_t old
 {
     if (!QAccessible::isActive())
         return;
+    // A selection came, went or changed: as selectionChanged is emitted.
     const std::size_t from = std::min(anchor_, caret_);
     const std::size_t to = std::max(anchor_, caret_);
-    if (from != std::min(oldAnchor, oldCaret) || to != std::max(oldAnchor, oldCaret)) {
+    const bool sameRange = from == std::min(oldAnchor, oldCaret) && to == std::max(oldAnchor, oldCaret);
+    if ((oldAnchor != oldCaret || from != to) && !sameRange) {
         QAccessibleTextSelectionEvent event(this, offsetOf(from), offsetOf(to));
         event.setCursorPosition(offsetOf(caret_));
         QAccessible::updateAccessibility(&event);
