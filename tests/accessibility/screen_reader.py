@@ -23,12 +23,14 @@ TOOL_BAR_HINTS = ["Открыть", "Сохранить", "Копировать"
 CODE_LABEL = "Введите код на текущий сеанс"
 CODE_PURPOSE = "он будет использован для кодирования \\ декодирования"
 MAIN_TITLE = "Orvelin 2.1"
+ABOUT = "О программе"
 # Roles of what a user reaches and a reader names: each needs a name.
 NAMED_ROLES = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TEXT,
     pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU,
-    pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_LABEL,
+    pyatspi.ROLE_DIALOG, pyatspi.ROLE_LABEL,
 }
+# A frame is a window only at the top; inside one it is a drawn bevel.
 
 
 class Failure(Exception):
@@ -110,12 +112,17 @@ def text_around(text, offset, boundary):
     return tuple(found)
 
 
-def check_names(program):
+def check_all_named(root):
     unnamed = []
-    for accessible in walk(program):
-        if accessible.getRole() in NAMED_ROLES and showing(accessible) and not accessible.name:
+    for accessible in walk(root):
+        window = accessible.getRole() == pyatspi.ROLE_FRAME and accessible.parent.getRole() == pyatspi.ROLE_APPLICATION
+        if (accessible.getRole() in NAMED_ROLES or window) and showing(accessible) and not accessible.name:
             unnamed.append(f"{accessible.getRoleName()} in {accessible.parent.getRoleName() if accessible.parent else '?'}")
     check(not unnamed, "controls without a name: " + ", ".join(unnamed))
+
+
+def check_names(program):
+    check_all_named(program)
 
     frame = find(program, pyatspi.ROLE_FRAME, MAIN_TITLE)
     check(frame is not None, "no frame named " + MAIN_TITLE)
@@ -230,6 +237,23 @@ def check_editor(editor, field):
     heard.stop()
 
 
+def check_about_window(program):
+    """The About window, opened from its menu item as a reader's user would."""
+    item = find(program, pyatspi.ROLE_MENU_ITEM, ABOUT)
+    check(item is not None, f"no menu item {ABOUT!r}")
+    # Clicked: its action would wait for the modal window to close.
+    box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], check=True)
+    about = wait_for("the About window", lambda: next(
+        (a for a in walk(program) if a.name == ABOUT and a.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME)
+         and showing(a)), None))
+    check_all_named(about)
+    memo = find(about, pyatspi.ROLE_TEXT)
+    check(memo is not None and memo.name == ABOUT, "the About window's text is not named by the window")
+    keys("Escape")
+
+
 def main():
     try:
         pyatspi.Registry.getDesktop(0)
@@ -242,6 +266,7 @@ def main():
         wait_for("the session code dialog", lambda: find(program, pyatspi.ROLE_PASSWORD_TEXT), seconds=60)
         editor, field = check_names(program)
         check_editor(editor, field)
+        check_about_window(program)
     except Failure as failure:
         print(f"FAIL: {failure}")
         return 1
