@@ -166,7 +166,12 @@ public:
         const QPoint local = editor()->viewport()->mapFromGlobal(point);
         if (!editor()->viewport()->rect().contains(local))
             return -1;
-        return offsetOf(editor()->hitTest(local).position);
+        // A click goes to the nearer edge of a character; a point is in the
+        // character whose box holds it.
+        const std::size_t position = editor()->hitTest(local).position;
+        if (position > 0 && editor()->characterRect8(position - 1).contains(local))
+            return offsetOf(position - 1);
+        return offsetOf(position);
     }
     void scrollToSubstring(int startIndex, int) override { editor()->cursorRect8(positionOf(startIndex)); }
     // Plain text: one run of no attributes.

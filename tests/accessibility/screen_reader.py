@@ -224,6 +224,16 @@ def check_editor(editor, field):
         found = text_around(text, offset, boundary)
         check(found == wanted, f"text at {offset} by {boundary} is {found}, not {wanted}")
 
+    # Where a character is drawn, and which character is drawn where.
+    editor_box = editor.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for offset in (0, 5):
+        x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        check(width > 0 and height > 0 and editor_box.x <= x < editor_box.x + editor_box.width
+              and editor_box.y <= y < editor_box.y + editor_box.height,
+              f"character {offset} is drawn at {(x, y, width, height)}, outside the editor {editor_box}")
+        found = text.getOffsetAtPoint(x + width // 2, y + height // 2, pyatspi.DESKTOP_COORDS)
+        check(found == offset, f"the middle of character {offset} is said to be character {found}")
+
     # Deleting the selection is heard as a removal.
     keys("Delete")
     wait_for("the selection deleted", lambda: text.getText(0, -1) == "ab\r\n")
