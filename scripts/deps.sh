@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool
   e2fsprogs
   openbox wmctrl x11-utils libx11-dev libxcb1-dev
+  xfwm4 dbus-daemon metacity icewm fluxbox weston qt6-wayland
   qt6-translations-l10n fonts-liberation2
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian file groff-base

@@ -61,6 +61,18 @@ QRect toScreenPixels(const QRect& r, double scale) {
 }
 QPoint toToolkit(const QPoint& p, double scale) { return {unscaled(p.x(), scale), unscaled(p.y(), scale)}; }
 
+// The toolkit coordinate whose screen pixel comes nearest `pixel`.
+int nearestInToolkit(int pixel, double scale) {
+    const int guess = unscaled(pixel, scale);
+    int best = guess;
+    for (const int candidate : {guess - 1, guess + 1})
+        if (std::abs(scaled(candidate, scale) - pixel) < std::abs(scaled(best, scale) - pixel)) best = candidate;
+    return best;
+}
+QPoint nearestInToolkit(const QPoint& p, double scale) {
+    return {nearestInToolkit(p.x(), scale), nearestInToolkit(p.y(), scale)};
+}
+
 // While a window is hidden the window manager no longer frames it, and what
 // it leaves behind may read as no frame at all; the frame it was last given
 // is the one it gets again.
@@ -108,8 +120,12 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
 // The outer rectangle in the screen's own pixels.
 QRect outerInScreenPixels(QWidget* window) {
     const double scale = scaleOf(window);
-    if (const auto frame = windowManagerFrame(window))
-        return toScreenPixels(window->geometry(), scale).marginsAdded(*frame);
+    if (const auto frame = windowManagerFrame(window)) {
+        QRect client = toScreenPixels(window->geometry(), scale);
+        // The toolkit's whole coordinates round the true place at a scale.
+        if (const auto onScreen = x11::screenGeometry(window)) client = *onScreen;
+        return client.marginsAdded(*frame);
+    }
     return toScreenPixels(window->frameGeometry(), scale);
 }
 
@@ -117,17 +133,22 @@ QRect outerInScreenPixels(QWidget* window) {
 // near as the toolkit's coordinates reach; leaves a window that is there.
 void moveOuterToScreenPixels(QWidget* window, const QPoint& topLeft) {
     const double scale = scaleOf(window);
+    // As near as the toolkit's whole coordinates reach at this scale already.
+    if (window->testAttribute(Qt::WA_Moved) && window->isVisible()) {
+        const QPoint off = outerInScreenPixels(window).topLeft() - topLeft;
+        if (std::abs(off.x()) < scale && std::abs(off.y()) < scale) return;
+    }
     // Where the window manager tells the frame, the window's own area goes
     // inside it: right on the first showing, with no jump once it is known.
     if (const auto frame = windowManagerFrame(window)) {
-        const QPoint client = toToolkit(topLeft + QPoint(frame->left(), frame->top()), scale);
+        const QPoint client = nearestInToolkit(topLeft + QPoint(frame->left(), frame->top()), scale);
         if (window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() == client) return;
         window->setGeometry(QRect(client, window->size()));
         return;
     }
     // Otherwise move() places the frame's top-left corner as far as the
     // toolkit knows the frame.
-    const QPoint outer = toToolkit(topLeft, scale);
+    const QPoint outer = nearestInToolkit(topLeft, scale);
     if (window->testAttribute(Qt::WA_Moved) && window->frameGeometry().topLeft() == outer) return;
     window->move(outer);
 }
@@ -160,7 +181,8 @@ void placeAtFirstShow(QWidget* window, std::function<void()> place) {
             const QDeadlineTimer settling(kSettlingMs);
             x11::onFramePublished(window, [window, place, settling] {
                 if (settling.hasExpired() || !window->isVisible()) return false;
-                place();
+                // Once the window manager has it framed where it stays.
+                if (x11::screenGeometry(window)) place();
                 return true;
             });
         },

@@ -100,6 +100,13 @@ bool mapped(xcb_connection_t* connection, xcb_window_t window) {
     return viewable;
 }
 
+// WM_STATE as the window manager keeps it: missing or Withdrawn while it does
+// not manage the window, Normal or Iconic while it does.
+bool managed(xcb_connection_t* connection, xcb_window_t window) {
+    const std::vector<uint32_t> state = cardinals(connection, window, atom(connection, "WM_STATE"));
+    return !state.empty() && state.front() != 0;
+}
+
 // Some window managers list the request and never answer it (fluxbox, for a
 // window not yet mapped); once one has let the program down, it is not asked
 // again in this run.
@@ -122,7 +129,7 @@ public:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (!watched_.contains(notify->window) || notify->atom != extents_) return false;
+        if (!watched_.contains(notify->window) || (notify->atom != extents_ && notify->atom != state_)) return false;
         // After the toolkit has seen the same event and its geometry is current.
         const xcb_window_t window = notify->window;
         QMetaObject::invokeMethod(
@@ -138,7 +145,10 @@ public:
 
 private:
     FrameWatch() {
-        if (xcb_connection_t* c = connection()) extents_ = atom(c, "_NET_FRAME_EXTENTS");
+        if (xcb_connection_t* c = connection()) {
+            extents_ = atom(c, "_NET_FRAME_EXTENTS");
+            state_ = atom(c, "WM_STATE");
+        }
         qApp->installNativeEventFilter(this);
     }
 
@@ -148,6 +158,7 @@ private:
     };
     QHash<xcb_window_t, Watch> watched_;
     xcb_atom_t extents_ = XCB_ATOM_NONE;
+    xcb_atom_t state_ = XCB_ATOM_NONE;  // set as the window manager takes a window in
 };
 
 }  // namespace
@@ -167,6 +178,23 @@ std::optional<QMargins> frame(QWidget* window) {
     if (!pollFor([&] { return (answer = readExtents(connection, id)).has_value(); }, kAnswerTimeoutMs))
         requestGoesUnanswered = true;
     return answer;
+}
+
+std::optional<QRect> screenGeometry(QWidget* window) {
+    xcb_connection_t* connection = x11::connection();
+    if (!connection || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    // Until the window manager has taken it in, it may not be framed where
+    // it will stay.
+    if (!mapped(connection, id) || (windowManagerRuns(connection) && !managed(connection, id))) return std::nullopt;
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root(connection), 0, 0), nullptr);
+    std::optional<QRect> geometry;
+    if (size && place) geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(place);
+    return geometry;
 }
 
 void writeEmptyCaption(QWidget* window) {

@@ -9,6 +9,7 @@
 // answer may be "nothing to tell".
 
 #include <QMargins>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,11 @@ inline constexpr int kAnswerTimeoutMs = 150;
 // briefly. Nothing where it cannot tell.
 std::optional<QMargins> frame(QWidget* window);
 
+// `window`'s own area on screen, in the screen's own pixels, as the X server
+// has it: nothing while it is not on screen or not yet taken in by the
+// window manager.
+std::optional<QRect> screenGeometry(QWidget* window);
+
 // Writes an empty name over the one Qt gave the window on screen.
 void writeEmptyCaption(QWidget* window);
 
@@ -34,12 +40,14 @@ void writeEmptyCaption(QWidget* window);
 bool withoutWindowManager();
 
 // Calls `changed` (later, from the event loop) each time the window manager
-// publishes `window`'s frame anew, as long as `changed` returns true.
+// takes `window` in or publishes its frame anew, as long as `changed`
+// returns true.
 void onFramePublished(QWidget* window, std::function<bool()> changed);
 
 #else
 
 inline std::optional<QMargins> frame(QWidget*) { return std::nullopt; }
+inline std::optional<QRect> screenGeometry(QWidget*) { return std::nullopt; }
 inline void writeEmptyCaption(QWidget*) {}
 inline bool withoutWindowManager() { return false; }
 inline void onFramePublished(QWidget*, std::function<bool()>) {}
