@@ -1,5 +1,6 @@
 #include "desktop_session.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <csignal>
@@ -101,6 +102,13 @@ bool DesktopSession::startWindowManager() {
     if (command.isEmpty()) {
         failure_ = QStringLiteral("unknown window manager ") + windowManager_;
         return false;
+    }
+    if (windowManager_ == QLatin1String("fluxbox")) {
+        // Without a wallpaper tool fluxbox says so in a window of its own,
+        // which would take the activation from the program under test.
+        QDir(home_.path()).mkpath(QStringLiteral(".fluxbox"));
+        QFile overlay(home_.filePath(QStringLiteral(".fluxbox/overlay")));
+        if (overlay.open(QIODevice::WriteOnly)) overlay.write("background: none\n");
     }
     windowManagerProcess_.setProcessEnvironment(environment());
     windowManagerProcess_.setStandardOutputFile(QProcess::nullDevice());
