@@ -7,7 +7,8 @@
 // typed must be the one accepted (a text encoded in the window equals
 // orvelin-codec's result with that code); closing the main window ends the run
 // with 0. Each start prints how long the dialog took to come up.
-// ORVELIN_DESKTOP_STARTS sets the number of starts per screen.
+// ORVELIN_DESKTOP_STARTS sets the number of starts per screen;
+// ORVELIN_DESKTOP_PROGRAM runs another build of the program instead.
 
 #include "desktop_session.h"
 #include "program_windows.h"
@@ -27,6 +28,12 @@ namespace {
 constexpr int kWindowsTimeoutMs = 20000;
 constexpr int kSettleMs = 400;
 const QString kText = QStringLiteral("Orvelin desktop 42");
+
+// The program under test: this build's, or another build's for comparison.
+QString programUnderTest() {
+    const QString other = qEnvironmentVariable("ORVELIN_DESKTOP_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(ORVELIN_PROGRAM) : other;
+}
 
 int startsPerScreen() {
     bool ok = false;
@@ -116,7 +123,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         const QString at = QStringLiteral("%1, start %2: ").arg(desktop.windowManager()).arg(start);
         QElapsedTimer clock;
         clock.start();
-        ProgramOnDesktop program(desktop, QStringLiteral(ORVELIN_PROGRAM));
+        ProgramOnDesktop program(desktop, programUnderTest());
         QVERIFY2(program.waitForWindows(kWindowsTimeoutMs),
                  qPrintable(at + QStringLiteral("no windows; ") + program.describe() + QStringLiteral("; said: ") +
                             QString::fromLocal8Bit(program.process().readAllStandardError())));
