@@ -188,11 +188,19 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         // The code accepted is the one typed: a text encoded in the window
         // (Правка → Кодировать from the keyboard) is what orvelin-codec makes
         // of it with that code.
+        auto clickInEditor = [&] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("mousemove"), QString::number(mainClient.x + 40),
+                                QString::number(mainClient.y + 200), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        QVERIFY(clickInEditor());
         QVERIFY(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("type"), kText}));
         auto key = [&](const char* keys) {
             return desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
         };
+        QTest::qWait(100);
         QVERIFY(key("F10"));
+        QTest::qWait(100);
         QVERIFY(key("Right"));
         // Правка opens with its first item chosen, at once or with Down;
         // Up wraps round to the last (Декодировать), and once more is Кодировать.
@@ -201,9 +209,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         for (const char* keys : {"Up", "Up", "Return"}) QVERIFY(key(keys));
         // A click puts the keyboard back in the editor, whatever the menus left.
         QVERIFY(waitFor([&] { return !menuShown(desktop, program); }, 2000));
-        QVERIFY(desktop.run(QStringLiteral("xdotool"),
-                            {QStringLiteral("mousemove"), QString::number(mainClient.x + 40),
-                             QString::number(mainClient.y + 200), QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(clickInEditor());
         for (const char* keys : {"ctrl+a", "ctrl+c"}) QVERIFY(key(keys));
         const QByteArray expected = codecEncoded(kText, code);
         QByteArray copied;
