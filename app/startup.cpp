@@ -11,7 +11,9 @@
 namespace orvelin::app {
 
 namespace {
-constexpr int kActivationTimeoutMs = 3000;
+// A window manager that activates the main window does so at once; one that
+// is slower gets the dialog back in front through the activation handler.
+constexpr int kActivationTimeoutMs = 150;
 }
 
 Forms::Forms() = default;
@@ -37,6 +39,9 @@ void createForms(Forms& forms, std::size_t editorCapacity) {
 }
 
 void showSessionCodeDialog() {
+    // The dialog belongs to the main window: every window manager and
+    // compositor keeps it above and routes the owner's dialog to the user.
+    orvelin::platform::keepOver(Trivor, Uwens);
     // The main window, shown while it was created, is active before the
     // dialog comes up, as it would be at once on other platforms; a window
     // manager that activates it later would otherwise make it take the

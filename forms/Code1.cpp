@@ -8,13 +8,11 @@
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 TTrivor* Trivor = nullptr;
 
@@ -173,12 +171,11 @@ void TTrivor::ShowInFront() {
 }
 
 void TTrivor::ComeBackInFront() {
-    const QSize dialogSize = orvelin::platform::outerGeometry(this).size();
-    // In front; asking for its activation too would only race the hiding.
-    show();
+    // In front of the main window, which it belongs to, then at its place,
+    // then active. Hiding and showing it again would hand the window manager
+    // a new window to place and activate, racing the activation that brought
+    // us here; in front and active is what that was for.
     raise();
-    orvelin::platform::withdraw(this);
-    const QSize primarySize = QGuiApplication::primaryScreen()->geometry().size();
-    orvelin::platform::moveOuterTo(this, orvelin::platform::centredOnPrimary(primarySize, dialogSize));
+    orvelin::platform::centreOnPrimaryScreen(this);
     ShowInFront();
 }

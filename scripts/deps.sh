@@ -11,6 +11,7 @@ packages=(
   dbus at-spi2-core python3-pyatspi libatk-adaptor
   e2fsprogs
   openbox wmctrl x11-utils libx11-dev libxcb1-dev
+  xfwm4 dbus-daemon metacity icewm fluxbox weston qt6-wayland
   qt6-translations-l10n fonts-liberation2
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian file groff-base

@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -48,15 +50,27 @@ QList<QRect> monitorRects() {
     return rects;
 }
 
-void placeAtFirstShow(QWidget* window, std::function<void()> place) {
-    if (!window) return;
-    // Already on screen: the showing the caller meant is this one.
-    if (window->isVisible()) {
-        place();
-        return;
-    }
-    // Once only: later showings keep wherever the window was left.
-    hookEvent(window, QEvent::Show, std::move(place), HookRuns::Once);
+// The scale between the toolkit's coordinates and the screen's own pixels,
+// in which the window manager measures frames (2 with QT_SCALE_FACTOR=2).
+double scaleOf(const QWidget* window) { return window->devicePixelRatioF(); }
+
+int scaled(int value, double scale) { return int(std::lround(value * scale)); }
+int unscaled(int value, double scale) { return int(std::lround(value / scale)); }
+QRect toScreenPixels(const QRect& r, double scale) {
+    return {scaled(r.x(), scale), scaled(r.y(), scale), scaled(r.width(), scale), scaled(r.height(), scale)};
+}
+QPoint toToolkit(const QPoint& p, double scale) { return {unscaled(p.x(), scale), unscaled(p.y(), scale)}; }
+
+// The toolkit coordinate whose screen pixel comes nearest `pixel`.
+int nearestInToolkit(int pixel, double scale) {
+    const int guess = unscaled(pixel, scale);
+    int best = guess;
+    for (const int candidate : {guess - 1, guess + 1})
+        if (std::abs(scaled(candidate, scale) - pixel) < std::abs(scaled(best, scale) - pixel)) best = candidate;
+    return best;
+}
+QPoint nearestInToolkit(const QPoint& p, double scale) {
+    return {nearestInToolkit(p.x(), scale), nearestInToolkit(p.y(), scale)};
 }
 
 // While a window is hidden the window manager no longer frames it, and what
@@ -66,6 +80,31 @@ std::optional<QMargins> rememberedFrame(QWidget* window) {
     const QVariant last = window->property(kLastFrame);
     if (!last.isValid()) return std::nullopt;
     return last.value<QMargins>();
+}
+
+// The frame last published for any window of the program: the best guess for
+// a window the window manager will not tell about before showing it.
+std::optional<QMargins>& lastPublishedFrame() {
+    static std::optional<QMargins> frame;
+    return frame;
+}
+
+// The frame around `window` as the window manager reports it, in the screen's
+// own pixels; nothing where it cannot tell (another platform, no window
+// manager, no answer in time).
+std::optional<QMargins> windowManagerFrame(QWidget* window) {
+    if (!window || !window->isWindow()) return std::nullopt;
+    const std::optional<QMargins> remembered = rememberedFrame(window);
+    if (remembered && !window->isVisible()) return remembered;
+    const std::optional<QMargins> frame = x11::frame(window);
+    // A window the window manager is still taking in (or letting go of) may
+    // read as frameless for a moment; its frame does not change meanwhile.
+    if (remembered && (!frame || frame->isNull())) return remembered;
+    if (frame && !frame->isNull()) {
+        window->setProperty(kLastFrame, QVariant::fromValue(*frame));
+        lastPublishedFrame() = frame;
+    }
+    return frame ? frame : lastPublishedFrame();
 }
 
 // Runs the program's own events (input excepted) until `condition` holds.
@@ -78,18 +117,76 @@ bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-// The frame around `window` as the window manager reports it; nothing where
-// it cannot tell (another platform, no window manager, no answer in time).
-std::optional<QMargins> windowManagerFrame(QWidget* window) {
-    if (!window || !window->isWindow()) return std::nullopt;
-    const std::optional<QMargins> remembered = rememberedFrame(window);
-    if (remembered && !window->isVisible()) return remembered;
-    const std::optional<QMargins> frame = x11::frame(window);
-    // A window the window manager is still taking in (or letting go of) may
-    // read as frameless for a moment; its frame does not change meanwhile.
-    if (remembered && (!frame || frame->isNull())) return remembered;
-    if (frame && !frame->isNull()) window->setProperty(kLastFrame, QVariant::fromValue(*frame));
-    return frame;
+// The outer rectangle in the screen's own pixels.
+QRect outerInScreenPixels(QWidget* window) {
+    const double scale = scaleOf(window);
+    if (const auto frame = windowManagerFrame(window)) {
+        QRect client = toScreenPixels(window->geometry(), scale);
+        // The toolkit's whole coordinates round the true place at a scale.
+        if (const auto onScreen = x11::screenGeometry(window)) client = *onScreen;
+        return client.marginsAdded(*frame);
+    }
+    return toScreenPixels(window->frameGeometry(), scale);
+}
+
+// Moves the outer frame's top-left corner to `topLeft` (screen pixels), as
+// near as the toolkit's coordinates reach; leaves a window that is there.
+void moveOuterToScreenPixels(QWidget* window, const QPoint& topLeft) {
+    const double scale = scaleOf(window);
+    // As near as the toolkit's whole coordinates reach at this scale already.
+    if (window->testAttribute(Qt::WA_Moved) && window->isVisible()) {
+        const QPoint off = outerInScreenPixels(window).topLeft() - topLeft;
+        if (std::abs(off.x()) < scale && std::abs(off.y()) < scale) return;
+    }
+    // Where the window manager tells the frame, the window's own area goes
+    // inside it: right on the first showing, with no jump once it is known.
+    if (const auto frame = windowManagerFrame(window)) {
+        const QPoint client = nearestInToolkit(topLeft + QPoint(frame->left(), frame->top()), scale);
+        if (window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() == client) return;
+        window->setGeometry(QRect(client, window->size()));
+        return;
+    }
+    // Otherwise move() places the frame's top-left corner as far as the
+    // toolkit knows the frame.
+    const QPoint outer = nearestInToolkit(topLeft, scale);
+    if (window->testAttribute(Qt::WA_Moved) && window->frameGeometry().topLeft() == outer) return;
+    window->move(outer);
+}
+
+// The desktop and the primary screen in the screen's own pixels.
+QRect virtualDesktopPixels(const QWidget* window) { return toScreenPixels(virtualDesktop(), scaleOf(window)); }
+
+QSize primaryScreenPixels(const QWidget* window) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? toScreenPixels(primary->geometry(), scaleOf(window)).size() : QSize();
+}
+
+// How long after its first showing a window is put back at its place when
+// the window manager publishes its frame (some publish it only once the
+// window is on screen, some place the window before they frame it).
+constexpr int kSettlingMs = 2000;
+
+void placeAtFirstShow(QWidget* window, std::function<void()> place) {
+    if (!window) return;
+    // Already on screen: the showing the caller meant is this one.
+    if (window->isVisible()) {
+        place();
+        return;
+    }
+    // Once only: later showings keep wherever the window was left.
+    hookEvent(
+        window, QEvent::Show,
+        [window, place] {
+            place();
+            const QDeadlineTimer settling(kSettlingMs);
+            x11::onFramePublished(window, [window, place, settling] {
+                if (settling.hasExpired() || !window->isVisible()) return false;
+                // Once the window manager has it framed where it stays.
+                if (x11::screenGeometry(window)) place();
+                return true;
+            });
+        },
+        HookRuns::Once);
 }
 
 }  // namespace
@@ -144,7 +241,8 @@ QPoint centredOverOnActiveMonitor(const QRect& owner, const QSize& outerSize,
 
 void centreOnDesktopAtFirstShow(QWidget* window) {
     placeAtFirstShow(window, [window] {
-        moveOuterTo(window, centredOnDesktop(virtualDesktop(), outerGeometry(window).size()));
+        moveOuterToScreenPixels(window, centredOnDesktop(virtualDesktopPixels(window),
+                                                         outerInScreenPixels(window).size()));
     });
 }
 
@@ -153,50 +251,43 @@ void centreOverFormAtFirstShow(QWidget* window, QWidget* owner, QWidget* activeF
     const QPointer<QWidget> activeGuard(activeForm);
     placeAtFirstShow(window, [window, ownerGuard, activeGuard] {
         if (!ownerGuard) return;
-        const QRect active = activeGuard ? outerGeometry(activeGuard) : QRect();
-        moveOuterTo(window, centredOverOnActiveMonitor(outerGeometry(ownerGuard),
-                                                       outerGeometry(window).size(),
-                                                       monitorRects(), active));
+        const double scale = scaleOf(window);
+        QList<QRect> monitors = monitorRects();
+        for (QRect& monitor : monitors) monitor = toScreenPixels(monitor, scale);
+        const QRect active = activeGuard ? outerInScreenPixels(activeGuard) : QRect();
+        moveOuterToScreenPixels(window, centredOverOnActiveMonitor(outerInScreenPixels(ownerGuard),
+                                                                   outerInScreenPixels(window).size(), monitors,
+                                                                   active));
     });
+}
+
+void centreOnPrimaryScreen(QWidget* window) {
+    if (!window) return;
+    moveOuterToScreenPixels(window, centredOnPrimary(primaryScreenPixels(window), outerInScreenPixels(window).size()));
 }
 
 void moveOuterTo(QWidget* window, const QPoint& topLeft) {
     if (!window) return;
-    // Where the window manager tells the frame, the window's own area goes
-    // inside it: right on the first showing, with no jump once it is known.
-    if (const auto frame = windowManagerFrame(window)) {
-        window->setGeometry(QRect(topLeft + QPoint(frame->left(), frame->top()), window->size()));
-        return;
-    }
-    // Otherwise move() places the frame's top-left corner as far as the
-    // toolkit knows the frame.
-    window->move(topLeft);
+    const double scale = scaleOf(window);
+    moveOuterToScreenPixels(window, QPoint(scaled(topLeft.x(), scale), scaled(topLeft.y(), scale)));
 }
 
 QRect outerGeometry(QWidget* window) {
-    if (const auto frame = windowManagerFrame(window)) return window->geometry().marginsAdded(*frame);
-    return window->frameGeometry();
+    const double scale = scaleOf(window);
+    const QRect outer = outerInScreenPixels(window);
+    return {toToolkit(outer.topLeft(), scale), QSize(unscaled(outer.width(), scale), unscaled(outer.height(), scale))};
 }
 
-void withdraw(QWidget* window) {
-    if (!window) return;
-    if (!x11::shownUnderWindowManager(window)) {
-        window->hide();
-        return;
-    }
-    x11::waitUntilManaged(window, true);
-    const bool wasActive = QApplication::activeWindow() == window;
-    window->hide();
-    x11::waitUntilManaged(window, false);
-    if (wasActive)
-        processEventsUntil([window] {
-            QWidget* active = QApplication::activeWindow();
-            return active && active != window;
-        }, x11::kWindowManagerTimeoutMs);
+void keepOver(QWidget* dialog, QWidget* owner) {
+    if (!dialog || !owner) return;
+    dialog->winId();  // the native windows, which carry the declaration
+    owner->winId();
+    dialog->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 bool waitUntilActive(QWidget* window, int timeoutMs) {
     if (!window) return false;
+    if (x11::withoutWindowManager()) return QApplication::activeWindow() == window;
     return processEventsUntil([window] { return QApplication::activeWindow() == window; }, timeoutMs);
 }
 

@@ -45,24 +45,25 @@ void centreOnDesktopAtFirstShow(QWidget* window);
 // the monitor of `activeForm` if it lies nearest another monitor.
 void centreOverFormAtFirstShow(QWidget* window, QWidget* owner, QWidget* activeForm);
 
-// Moves `window` so that its outer frame starts at `topLeft`.
+// Moves `window`, by its outer frame, to the centre of the primary screen
+// (no raising of negative values); a window already there is left alone.
+void centreOnPrimaryScreen(QWidget* window);
+
+// Moves `window` so that its outer frame starts at `topLeft`; a window
+// already there is left alone.
 void moveOuterTo(QWidget* window, const QPoint& topLeft);
 
 // The window's outer geometry, frame and caption included: from the window
 // manager's answer when there is one, else as the toolkit knows it.
 QRect outerGeometry(QWidget* window);
 
-// Hides `window`. On X11 a hidden window may be shown again only once the
-// window manager has let go of it; mapped again sooner, it can stay unmapped
-// for good while the program takes it for visible. So this waits (briefly,
-// never for long) until the window manager has taken the window in, if it
-// has not yet, then until it has let go of it and made another window
-// active: that activation runs its handlers within this call, as hiding an
-// active window does at once elsewhere.
-void withdraw(QWidget* window);
+// Declares `dialog` as belonging to `owner`: the window manager (or
+// compositor) keeps it above its owner and treats it as the owner's dialog.
+void keepOver(QWidget* dialog, QWidget* owner);
 
 // Waits (at most `timeoutMs`) until `window` is the program's active window,
-// running the activation's handlers. Input events wait meanwhile.
+// running the activation's handlers; at once where nothing would activate
+// it (no window manager). Input events wait meanwhile.
 bool waitUntilActive(QWidget* window, int timeoutMs);
 
 // Keeps `window`'s caption empty on screen: a title bar with no text at all.

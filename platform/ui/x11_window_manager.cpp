@@ -1,7 +1,10 @@
 #include "x11_window_manager.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <xcb/xcb.h>
@@ -13,14 +16,6 @@
 
 namespace orvelin::platform::x11 {
 namespace {
-
-// An answer comes within milliseconds, seconds on a busy machine. Waiting
-// for it costs no time on screen: the window manager answers in the order it
-// was asked, so a window it has not answered for yet could not be on screen
-// either. One that never answers holds the first showing up only this long.
-constexpr int kAnswerTimeoutMs = 10000;
-constexpr int kAskAgainMs = 500;
-constexpr uint32_t kWithdrawnState = 0;
 
 // The toolkit's connection, or null when the program does not run on X11.
 xcb_connection_t* connection() {
@@ -66,7 +61,6 @@ bool windowManagerRuns(xcb_connection_t* connection) {
     return !cardinals(connection, root(connection), atom(connection, "_NET_SUPPORTING_WM_CHECK")).empty();
 }
 
-// Polls `condition` every few milliseconds for at most `timeoutMs`.
 template <typename Condition>
 bool pollFor(Condition condition, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -98,12 +92,74 @@ void askForExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t
     xcb_flush(connection);
 }
 
+bool mapped(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(reply);
+    return viewable;
+}
+
 // WM_STATE as the window manager keeps it: missing or Withdrawn while it does
 // not manage the window, Normal or Iconic while it does.
 bool managed(xcb_connection_t* connection, xcb_window_t window) {
     const std::vector<uint32_t> state = cardinals(connection, window, atom(connection, "WM_STATE"));
-    return !state.empty() && state.front() != kWithdrawnState;
+    return !state.empty() && state.front() != 0;
 }
+
+// Some window managers list the request and never answer it (fluxbox, for a
+// window not yet mapped); once one has let the program down, it is not asked
+// again in this run.
+bool requestGoesUnanswered = false;
+
+// Runs the callers' actions when a window manager publishes a frame.
+class FrameWatch : public QAbstractNativeEventFilter {
+public:
+    static FrameWatch& instance() {
+        static FrameWatch* watch = new FrameWatch;  // lives as long as the application's filters
+        return *watch;
+    }
+
+    void add(xcb_window_t window, QWidget* widget, std::function<bool()> changed) {
+        watched_.insert(window, Watch{QPointer<QWidget>(widget), std::move(changed)});
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || watched_.isEmpty()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (!watched_.contains(notify->window) || (notify->atom != extents_ && notify->atom != state_)) return false;
+        // After the toolkit has seen the same event and its geometry is current.
+        const xcb_window_t window = notify->window;
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, window] {
+                const auto found = watched_.find(window);
+                if (found == watched_.end()) return;
+                if (!found->widget || !found->changed()) watched_.remove(window);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    FrameWatch() {
+        if (xcb_connection_t* c = connection()) {
+            extents_ = atom(c, "_NET_FRAME_EXTENTS");
+            state_ = atom(c, "WM_STATE");
+        }
+        qApp->installNativeEventFilter(this);
+    }
+
+    struct Watch {
+        QPointer<QWidget> widget;
+        std::function<bool()> changed;
+    };
+    QHash<xcb_window_t, Watch> watched_;
+    xcb_atom_t extents_ = XCB_ATOM_NONE;
+    xcb_atom_t state_ = XCB_ATOM_NONE;  // set as the window manager takes a window in
+};
 
 }  // namespace
 
@@ -112,15 +168,33 @@ std::optional<QMargins> frame(QWidget* window) {
     if (!connection) return std::nullopt;
     const auto id = xcb_window_t(window->winId());  // creates the native window when needed
     if (const auto known = readExtents(connection, id)) return known;
+    // A window on screen without a published frame has none yet, or never
+    // will: asking would not make it come sooner.
+    if (requestGoesUnanswered || mapped(connection, id)) return std::nullopt;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     if (!windowManagerSupports(connection, request)) return std::nullopt;
-    // Asked again now and then: a window manager still starting up may drop it.
+    askForExtents(connection, id, request);
     std::optional<QMargins> answer;
-    for (int waited = 0; waited < kAnswerTimeoutMs && !answer; waited += kAskAgainMs) {
-        askForExtents(connection, id, request);
-        pollFor([&] { return (answer = readExtents(connection, id)).has_value(); }, kAskAgainMs);
-    }
+    if (!pollFor([&] { return (answer = readExtents(connection, id)).has_value(); }, kAnswerTimeoutMs))
+        requestGoesUnanswered = true;
     return answer;
+}
+
+std::optional<QRect> screenGeometry(QWidget* window) {
+    xcb_connection_t* connection = x11::connection();
+    if (!connection || !window->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    // Until the window manager has taken it in, it may not be framed where
+    // it will stay.
+    if (!mapped(connection, id) || (windowManagerRuns(connection) && !managed(connection, id))) return std::nullopt;
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root(connection), 0, 0), nullptr);
+    std::optional<QRect> geometry;
+    if (size && place) geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(place);
+    return geometry;
 }
 
 void writeEmptyCaption(QWidget* window) {
@@ -133,17 +207,14 @@ void writeEmptyCaption(QWidget* window) {
     xcb_flush(connection);
 }
 
-bool shownUnderWindowManager(QWidget* window) {
+bool withoutWindowManager() {
     xcb_connection_t* connection = x11::connection();
-    return connection && window->isWindow() && window->isVisible() &&
-           window->testAttribute(Qt::WA_WState_Created) && windowManagerRuns(connection);
+    return connection && !windowManagerRuns(connection);
 }
 
-void waitUntilManaged(QWidget* window, bool managedNow) {
-    xcb_connection_t* connection = x11::connection();
-    if (!connection) return;
-    const auto id = xcb_window_t(window->winId());
-    pollFor([&] { return managed(connection, id) == managedNow; }, kWindowManagerTimeoutMs);
+void onFramePublished(QWidget* window, std::function<bool()> changed) {
+    if (!connection() || !window || !changed) return;
+    FrameWatch::instance().add(xcb_window_t(window->winId()), window, std::move(changed));
 }
 
 }  // namespace orvelin::platform::x11

@@ -3,41 +3,54 @@
 // own connection to the X server. Built where xcb is there; elsewhere, or when
 // the program does not run on X11, each answer is "nothing to tell" and the
 // placement rules take the toolkit's word.
+//
+// Window managers differ in what they answer and when, and some never answer
+// at all: nothing here waits longer than a fraction of a second, and every
+// answer may be "nothing to tell".
 
 #include <QMargins>
+#include <QRect>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace orvelin::platform::x11 {
 
-// How long the program waits for the window manager to take a window in or
-// let go of it, and for the activation that follows.
-inline constexpr int kWindowManagerTimeoutMs = 2000;
+// The longest the program waits for a window manager's answer.
+inline constexpr int kAnswerTimeoutMs = 150;
 
 #if defined(ORVELIN_HAVE_XCB)
 
-// The frame the window manager gives `window`: as published, else asked for
-// and waited for. Nothing where it cannot tell.
+// The frame the window manager gives `window`, in the screen's own pixels: as
+// published, else, for a window not yet shown, asked for and waited for
+// briefly. Nothing where it cannot tell.
 std::optional<QMargins> frame(QWidget* window);
+
+// `window`'s own area on screen, in the screen's own pixels, as the X server
+// has it: nothing while it is not on screen or not yet taken in by the
+// window manager.
+std::optional<QRect> screenGeometry(QWidget* window);
 
 // Writes an empty name over the one Qt gave the window on screen.
 void writeEmptyCaption(QWidget* window);
 
-// Whether `window` is shown on X11 with a window manager running, so that
-// hiding it takes the window manager's turn.
-bool shownUnderWindowManager(QWidget* window);
+// Whether the program runs on X11 with no window manager, so that nobody
+// will activate or frame its windows.
+bool withoutWindowManager();
 
-// Waits (at most kWindowManagerTimeoutMs) until the window manager manages
-// `window`, or with `managed` false, has let go of it.
-void waitUntilManaged(QWidget* window, bool managed);
+// Calls `changed` (later, from the event loop) each time the window manager
+// takes `window` in or publishes its frame anew, as long as `changed`
+// returns true.
+void onFramePublished(QWidget* window, std::function<bool()> changed);
 
 #else
 
 inline std::optional<QMargins> frame(QWidget*) { return std::nullopt; }
+inline std::optional<QRect> screenGeometry(QWidget*) { return std::nullopt; }
 inline void writeEmptyCaption(QWidget*) {}
-inline bool shownUnderWindowManager(QWidget*) { return false; }
-inline void waitUntilManaged(QWidget*, bool) {}
+inline bool withoutWindowManager() { return false; }
+inline void onFramePublished(QWidget*, std::function<bool()>) {}
 
 #endif
 

@@ -1,7 +1,10 @@
 #include "desktop_session.h"
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <csignal>
+#include <unistd.h>
 
 namespace orvelin::desktop {
 
@@ -13,35 +16,59 @@ constexpr int kStartTimeoutMs = 15000;
 constexpr const char* kLeftOut[] = {"WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
                                     "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"};
 
+// Stops a process started in a group of its own, with what it started (the
+// session bus dbus-run-session starts for xfwm4).
 void stop(QProcess& process) {
     if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
+    const pid_t group = pid_t(process.processId());
+    ::kill(-group, SIGTERM);
     if (!process.waitForFinished(3000)) {
-        process.kill();
+        ::kill(-group, SIGKILL);
         process.waitForFinished(3000);
     }
 }
 
+// How each window manager is started on its own: no session manager, no
+// compositor; xfwm4 needs a session bus of its own.
+QStringList windowManagerCommand(const QString& name) {
+    if (name == QLatin1String("openbox")) return {QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+    if (name == QLatin1String("xfwm4"))
+        return {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xfwm4"),
+                QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")};
+    if (name == QLatin1String("metacity"))
+        return {QStringLiteral("metacity"), QStringLiteral("--sm-disable"), QStringLiteral("--no-composite")};
+    if (name == QLatin1String("icewm")) return {QStringLiteral("icewm")};
+    if (name == QLatin1String("fluxbox")) return {QStringLiteral("fluxbox")};
+    return {};
+}
+
 }  // namespace
 
-DesktopSession::DesktopSession(QSize screenSize) : screenSize_(screenSize) {
+QString windowManagerFromEnvironment() {
+    const QString named = qEnvironmentVariable("ORVELIN_DESKTOP_WM");
+    return named.isEmpty() ? QStringLiteral("openbox") : named;
+}
+
+DesktopSession::DesktopSession(QSize screenSize, const QString& windowManager)
+    : screenSize_(screenSize), windowManager_(windowManager.isEmpty() ? windowManagerFromEnvironment() : windowManager) {
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!home_.isValid() || !runtime_.isValid()) {
         failure_ = QStringLiteral("no temporary folders");
         return;
     }
-    if (startServer()) startWindowManager();
+    if (startServer() && managed()) startWindowManager();
 }
 
 DesktopSession::~DesktopSession() {
     probe_.reset();
-    stop(windowManager_);
+    stop(windowManagerProcess_);
     stop(server_);
 }
 
 bool DesktopSession::startServer() {
     const QString screen = QStringLiteral("%1x%2x24").arg(screenSize_.width()).arg(screenSize_.height());
     server_.setProcessChannelMode(QProcess::SeparateChannels);
+    server_.setChildProcessModifier([] { ::setpgid(0, 0); });
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
@@ -71,16 +98,29 @@ bool DesktopSession::startServer() {
 }
 
 bool DesktopSession::startWindowManager() {
-    windowManager_.setProcessEnvironment(environment());
-    windowManager_.setStandardOutputFile(QProcess::nullDevice());
-    windowManager_.setStandardErrorFile(QProcess::nullDevice());
-    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!windowManager_.waitForStarted(kStartTimeoutMs)) {
-        failure_ = QStringLiteral("openbox did not start (is it installed?)");
+    const QStringList command = windowManagerCommand(windowManager_);
+    if (command.isEmpty()) {
+        failure_ = QStringLiteral("unknown window manager ") + windowManager_;
+        return false;
+    }
+    if (windowManager_ == QLatin1String("fluxbox")) {
+        // Without a wallpaper tool fluxbox says so in a window of its own,
+        // which would take the activation from the program under test.
+        QDir(home_.path()).mkpath(QStringLiteral(".fluxbox"));
+        QFile overlay(home_.filePath(QStringLiteral(".fluxbox/overlay")));
+        if (overlay.open(QIODevice::WriteOnly)) overlay.write("background: none\n");
+    }
+    windowManagerProcess_.setProcessEnvironment(environment());
+    windowManagerProcess_.setStandardOutputFile(QProcess::nullDevice());
+    windowManagerProcess_.setStandardErrorFile(QProcess::nullDevice());
+    windowManagerProcess_.setChildProcessModifier([] { ::setpgid(0, 0); });
+    windowManagerProcess_.start(command.first(), command.mid(1));
+    if (!windowManagerProcess_.waitForStarted(kStartTimeoutMs)) {
+        failure_ = windowManager_ + QStringLiteral(" did not start (is it installed?)");
         return false;
     }
     if (!waitFor([this] { return probe_->windowManagerRunning(); }, kStartTimeoutMs)) {
-        failure_ = QStringLiteral("openbox never took over ") + display_;
+        failure_ = windowManager_ + QStringLiteral(" never took over ") + display_;
         return false;
     }
     return true;
@@ -98,6 +138,7 @@ QProcessEnvironment DesktopSession::environment() const {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     for (const char* name : kLeftOut) environment.remove(QString::fromLatin1(name));
+    environment.insert(extra_);
     return environment;
 }
 

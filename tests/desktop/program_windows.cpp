@@ -17,11 +17,11 @@ ProgramOnDesktop::~ProgramOnDesktop() {
 void ProgramOnDesktop::findWindows() {
     XProbe& x = desktop_.probe();
     const long pid = long(process_.processId());
-    for (const WindowId window : x.stacking()) {
+    for (const WindowId window : x.topLevels()) {
         if (x.pid(window) != pid) continue;
         if (x.netWmName(window).value_or(std::string()) == "Orvelin 2.1")
             main_ = window;
-        else
+        else if (x.isDialog(window))
             dialog_ = window;
     }
 }

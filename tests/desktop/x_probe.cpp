@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <sstream>
 
 namespace orvelin::desktop {
@@ -103,6 +105,20 @@ std::vector<WindowId> XProbe::stacking() {
     return windows;
 }
 
+std::vector<WindowId> XProbe::topLevels() { return windowManagerRunning() ? stacking() : rootChildren(); }
+
+std::vector<WindowId> XProbe::rootChildren() {
+    std::vector<WindowId> windows;
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_->display, x_->root(), &rootOut, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    return windows;
+}
+
 int XProbe::stackIndex(WindowId window) {
     const std::vector<WindowId> order = stacking();
     const auto found = std::find(order.begin(), order.end(), window);
@@ -140,6 +156,60 @@ std::vector<std::string> XProbe::allowedActions(WindowId window) {
 long XProbe::pid(WindowId window) {
     const auto values = x_->longs(window, "_NET_WM_PID");
     return values.empty() ? -1 : values.front();
+}
+
+bool XProbe::isDialog(WindowId window) {
+    const std::vector<std::string> types = x_->atomNames(window, "_NET_WM_WINDOW_TYPE");
+    return std::find(types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG") != types.end();
+}
+
+bool XProbe::isMenu(WindowId window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x_->display, window, &attributes) && attributes.override_redirect) return true;
+    const std::vector<std::string> types = x_->atomNames(window, "_NET_WM_WINDOW_TYPE");
+    return std::any_of(types.begin(), types.end(), [](const std::string& type) {
+        return type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" || type == "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    });
+}
+
+WindowId XProbe::transientFor(WindowId window) {
+    Window owner = 0;
+    return XGetTransientForHint(x_->display, window, &owner) ? owner : 0;
+}
+
+void XProbe::askToClose(WindowId window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x_->atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(x_->atom("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_->display, window, False, NoEventMask, &event);
+    XFlush(x_->display);
+}
+
+std::optional<std::string> XProbe::clipboardText(int timeoutMs) {
+    const Window requestor = XCreateSimpleWindow(x_->display, x_->root(), 0, 0, 1, 1, 0, 0, 0);
+    const Atom into = x_->atom("ORVELIN_PROBE_CLIPBOARD");
+    XConvertSelection(x_->display, x_->atom("CLIPBOARD"), x_->atom("UTF8_STRING"), into, requestor, CurrentTime);
+    XFlush(x_->display);
+    std::optional<std::string> text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event{};
+        if (!XCheckTypedWindowEvent(x_->display, requestor, SelectionNotify, &event)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (event.xselection.property != None)
+            if (const auto property = x_->read(requestor, "ORVELIN_PROBE_CLIPBOARD"))
+                text = std::string(property->bytes.begin(), property->bytes.end());
+        break;
+    }
+    XDestroyWindow(x_->display, requestor);
+    XFlush(x_->display);
+    return text;
 }
 
 bool XProbe::viewable(WindowId window) {

@@ -37,6 +37,9 @@ public:
 
     // The managed windows, bottom to top (_NET_CLIENT_LIST_STACKING).
     std::vector<WindowId> stacking();
+    // The program's top-level windows: the managed ones, or with no window
+    // manager the root window's children.
+    std::vector<WindowId> topLevels();
     // `window`'s index in that order, bottom 0; -1 when it is not managed.
     int stackIndex(WindowId window);
     WindowId activeWindow();  // _NET_ACTIVE_WINDOW, 0 for none
@@ -47,6 +50,17 @@ public:
     std::optional<FrameExtents> frameExtents(WindowId window);
     std::vector<std::string> allowedActions(WindowId window);  // atom names
     long pid(WindowId window);  // _NET_WM_PID, -1 when missing
+    bool isDialog(WindowId window);  // _NET_WM_WINDOW_TYPE names a dialog
+    bool isMenu(WindowId window);    // a menu: override-redirect, or typed so
+    std::vector<WindowId> rootChildren();  // frames and unmanaged windows
+    WindowId transientFor(WindowId window);  // WM_TRANSIENT_FOR, 0 when missing
+
+    // Asks `window` to close, as a window manager's close box does
+    // (WM_DELETE_WINDOW), with or without a window manager.
+    void askToClose(WindowId window);
+    // The clipboard's text (UTF-8), asked of its owner; nothing when it has
+    // none or does not answer within `timeoutMs`.
+    std::optional<std::string> clipboardText(int timeoutMs = 5000);
 
     bool viewable(WindowId window);
     Rect clientRect(WindowId window);  // root coordinates of the window's own area
