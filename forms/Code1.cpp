@@ -100,10 +100,12 @@ void TTrivor::createControls() {
 }
 
 void TTrivor::placeControls() {
+    // The labels keep the dialog's left margin on the right too.
+    const int labelWidth = width() - 2 * 16;
     Label1->move(16, 16);
-    Label1->adjustSize();
+    orvelin::forms::fitLabel(Label1, labelWidth);
     Label2->move(16, 32);
-    Label2->adjustSize();
+    orvelin::forms::fitLabel(Label2, labelWidth);
     MaskEdit1->setGeometry(24, 64, 113, 21);
     Button1->setGeometry(192, 63, 107, 25);
 }
