@@ -82,11 +82,12 @@ private:
     QPointer<QWidget> window_;
 };
 
-// Enter on a command that stands on the bar itself (no menu of its own)
-// leaves the menus first and then runs it, so the focus is back where it was
-// before the command's own windows come and go. Qt's bar runs the command
-// first and forgets the focus when a window came meanwhile, and ignores
-// Enter there altogether when the user came to it from an open menu.
+// Enter (or Space, which Qt's bar takes alike) on a command that stands on
+// the bar itself (no menu of its own) leaves the menus first and then runs
+// it, so the focus is back where it was before the command's own windows
+// come and go. Qt's bar runs the command first and forgets the focus when a
+// window came meanwhile, and ignores Enter there altogether when the user
+// came to it from an open menu.
 class BarCommandOnEnter : public QObject {
 public:
     explicit BarCommandOnEnter(QMenuBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
@@ -95,7 +96,7 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (receiver != bar_ || event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
         QAction* command = bar_->activeAction();
         if (!command || command->menu() || !command->isEnabled()) return false;
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

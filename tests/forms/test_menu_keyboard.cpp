@@ -38,6 +38,7 @@ void press(const QString& name) {
                                               {QStringLiteral("Escape"), Qt::Key_Escape},
                                               {QStringLiteral("Return"), Qt::Key_Return},
                                               {QStringLiteral("Enter"), Qt::Key_Enter},
+                                              {QStringLiteral("Space"), Qt::Key_Space},
                                               {QStringLiteral("Left"), Qt::Key_Left},
                                               {QStringLiteral("Right"), Qt::Key_Right},
                                               {QStringLiteral("Down"), Qt::Key_Down}};
@@ -70,6 +71,7 @@ void MenuKeyboardTest::typingReachesEditorAfterMenus_data() {
     QTest::newRow("Alt, command") << QStringLiteral("Alt Right Right Down Return") << false;
     QTest::newRow("F10, About, closed") << QStringLiteral("F10 Left Return") << true;
     QTest::newRow("Alt, About, closed") << QStringLiteral("Alt Left Return") << true;
+    QTest::newRow("Alt, About with Space, closed") << QStringLiteral("Alt Left Space") << true;
     QTest::newRow("Alt, into a menu, About, closed") << QStringLiteral("Alt Down Left Return") << true;
 }
 
