@@ -208,7 +208,7 @@ void TFH::FormCreate() {
     Label5->setText(QStringLiteral("Лицензия Orvelin Freeware: бесплатно для всех.\n"
                                    "Разрешается свободно использовать программу\n"
                                    "и передавать её другим целой и неизменной."));
-    Label5->adjustSize();
+    orvelin::forms::fitLabel(Label5, kTextWidth);
 
     Memo1->clear();
     Memo1->appendPlainText(QStringLiteral("     Orvelin - программа для кодирования (шифрования) текста."));
