@@ -3,6 +3,7 @@
 #include "Code.h"
 #include "Code1.h"
 #include "Code3.h"
+#include "ReaderNames.h"
 #include "platform/ui/placement.h"
 
 #include <QLineEdit>
@@ -23,6 +24,7 @@ Forms::~Forms() {
 }
 
 void createForms(Forms& forms, std::size_t editorCapacity) {
+    orvelin::forms::presentWindowsToReaders();
     forms.trivor = std::make_unique<TTrivor>();
     Trivor = forms.trivor.get();
     // Shown while it is being created, before the About window exists.
@@ -30,6 +32,8 @@ void createForms(Forms& forms, std::size_t editorCapacity) {
     Uwens = forms.uwens.get();
     forms.fh = std::make_unique<TFH>();
     FH = forms.fh.get();
+    for (QWidget* window : {static_cast<QWidget*>(Trivor), static_cast<QWidget*>(Uwens), static_cast<QWidget*>(FH)})
+        orvelin::forms::nameControlsForReaders(window);
 }
 
 void showSessionCodeDialog() {

@@ -110,12 +110,13 @@ void EightBitEdit::setWholeText(std::string&& bytes)
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(0, length8());
     const Change change = history_.replace(0, length8(), orvelin::editor::piecesOf(std::move(bytes)),
                                            Selection{anchor_, caret_}, Selection{0, 0}, false);
     anchor_ = caret_ = 0;
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before);
+    afterChange(change, before, removed);
     verticalScrollBar()->setValue(0);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
@@ -139,7 +140,8 @@ void EightBitEdit::refuseOverCapacity()
     orvelin::platform::showStandardErrorBox(overCapacityMessage());
 }
 
-bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed)
+bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed,
+                                std::size_t caretAfter)
 {
     const std::size_t inserted = orvelin::editor::totalSize(with);
     if (from == to && inserted == 0)
@@ -150,8 +152,9 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     }
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    const std::size_t end = from + inserted;
+    const std::size_t end = caretAfter == kAfterInsertion ? from + inserted : caretAfter;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(from, to);
     const Change change =
         history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
     // An edit that brings a lone CR and a lone LF together makes them a line
@@ -159,7 +162,7 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     anchor_ = caret_ = outsideBreak(end);
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before);
+    afterChange(change, before, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
     return true;
 }
@@ -182,7 +185,8 @@ void EightBitEdit::removeSelection()
         replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), {}, false);
 }
 
-void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before)
+void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before,
+                               const QString& removed)
 {
     const auto& text = history_.text();
     if (change.at == 0 && change.inserted == text.size()) {
@@ -201,6 +205,7 @@ void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowM
     ensureCaretVisible();
     viewport()->update();
     emit textChanged();
+    tellReadersOfChange(change, removed);
     if (undoShown_ != isUndoAvailable())
         emit undoAvailable(undoShown_ = isUndoAvailable());
     if (redoShown_ != isRedoAvailable())
@@ -227,24 +232,25 @@ void EightBitEdit::setReadOnly(bool readOnly)
 void EightBitEdit::undo()
 {
     if (isUndoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::undo);
+        takeHistoryStep(&orvelin::editor::TextHistory::undo, history_.nextUndo());
 }
 
 void EightBitEdit::redo()
 {
     if (isRedoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::redo);
+        takeHistoryStep(&orvelin::editor::TextHistory::redo, history_.nextRedo());
 }
 
-void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&))
+void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&), const Change& next)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
     const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
+    const QString removed = textForReaders(next.at, next.at + next.removed);
     const Change change = (history_.*step)(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, before);
+    afterChange(change, before, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 
@@ -283,6 +289,41 @@ std::size_t EightBitEdit::previousCharacter(std::size_t position) const
     return position >= 2 && isBreakAt(position - 2) ? position - 2 : position - 1;
 }
 
+// Word scans go piece by piece: a word may be megabytes long (an encoded
+// text has no spaces).
+std::size_t EightBitEdit::lineStart(std::size_t position) const
+{
+    const auto& text = history_.text();
+    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
+        return byte == '\n' && at > 0 && text.at(at - 1) == '\r';
+    });
+}
+
+std::size_t EightBitEdit::lineEnd(std::size_t position) const
+{
+    const auto& text = history_.text();
+    return text.findForward(position, text.size(),
+                            [&](unsigned char byte, std::size_t at) { return byte == '\r' && isBreakAt(at); });
+}
+
+// The end of the run of `kind` from `position`, within its line.
+std::size_t EightBitEdit::runEnd(std::size_t position, eightbit::Kind kind) const
+{
+    const auto& text = history_.text();
+    return text.findForward(position, text.size(), [&](unsigned char byte, std::size_t at) {
+        return kinds_[byte] != kind || (byte == '\r' && isBreakAt(at));
+    });
+}
+
+// The start of the run of `kind` that ends at `position`, within its line.
+std::size_t EightBitEdit::runStart(std::size_t position, eightbit::Kind kind) const
+{
+    const auto& text = history_.text();
+    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
+        return kinds_[byte] != kind || (byte == '\n' && at > 0 && text.at(at - 1) == '\r');
+    });
+}
+
 std::size_t EightBitEdit::nextWord(std::size_t position) const
 {
     const auto& text = history_.text();
@@ -291,15 +332,10 @@ std::size_t EightBitEdit::nextWord(std::size_t position) const
         return size;
     if (isBreakAt(position))
         return position + 2;
-    const auto kind = eightbit::kindOf(text.at(position), shown_);
-    if (kind != eightbit::Kind::Space) {
-        while (position < size && !isBreakAt(position) && eightbit::kindOf(text.at(position), shown_) == kind)
-            ++position;
-    }
-    while (position < size && !isBreakAt(position) &&
-           eightbit::kindOf(text.at(position), shown_) == eightbit::Kind::Space)
-        ++position;
-    return position;
+    const auto kind = kinds_[text.at(position)];
+    if (kind != eightbit::Kind::Space)
+        position = runEnd(position, kind);
+    return runEnd(position, eightbit::Kind::Space);
 }
 
 std::size_t EightBitEdit::previousWord(std::size_t position) const
@@ -309,16 +345,10 @@ std::size_t EightBitEdit::previousWord(std::size_t position) const
         return 0;
     if (position >= 2 && isBreakAt(position - 2))
         return position - 2;
-    const auto breakBefore = [&](std::size_t at) { return at >= 2 && isBreakAt(at - 2); };
-    while (position > 0 && !breakBefore(position) &&
-           eightbit::kindOf(text.at(position - 1), shown_) == eightbit::Kind::Space)
-        --position;
-    if (position == 0 || breakBefore(position))
+    position = runStart(position, eightbit::Kind::Space);
+    if (position == 0 || (position >= 2 && isBreakAt(position - 2)))
         return position;
-    const auto kind = eightbit::kindOf(text.at(position - 1), shown_);
-    while (position > 0 && !breakBefore(position) && eightbit::kindOf(text.at(position - 1), shown_) == kind)
-        --position;
-    return position;
+    return runStart(position, kinds_[text.at(position - 1)]);
 }
 
 std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t position) const
@@ -332,14 +362,8 @@ std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t positio
             return {position, position};
         --at;
     }
-    const auto kind = eightbit::kindOf(text.at(at), shown_);
-    std::size_t from = at;
-    while (from > 0 && !(from >= 2 && isBreakAt(from - 2)) && eightbit::kindOf(text.at(from - 1), shown_) == kind)
-        --from;
-    std::size_t to = at + 1;
-    while (to < size && !isBreakAt(to) && eightbit::kindOf(text.at(to), shown_) == kind)
-        ++to;
-    return {from, to};
+    const auto kind = kinds_[text.at(at)];
+    return {runStart(at, kind), runEnd(at + 1, kind)};
 }
 
 void EightBitEdit::setSelectionQuietly(std::size_t anchor, std::size_t caret)
@@ -361,6 +385,7 @@ void EightBitEdit::emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCa
         emit selectionChanged();
     if (hadSelection != hasSelection())
         emit copyAvailable(hasSelection());
+    tellReadersOfSelection(oldAnchor, oldCaret);
 }
 
 void EightBitEdit::setSelection8(std::size_t anchor, std::size_t caret)
@@ -383,6 +408,8 @@ void EightBitEdit::moveCaret(std::size_t position, bool keepAnchor, bool atRowEn
     if (!keepAnchor)
         anchor_ = caret_;
     caretAtRowEnd_ = atRowEnd;
+    // Up and Down aim for the column of the last sideways move or click.
+    wantedX_ = -1;
     ensureCaretVisible();
     viewport()->update();
     emitSelectionSignals(oldAnchor, oldCaret);
@@ -405,6 +432,8 @@ void EightBitEdit::updateFontMetrics()
 {
     const QFontMetricsF metrics(font());
     shown_ = eightbit::shownCharacters();
+    for (int byte = 0; byte < 256; ++byte)
+        kinds_[byte] = eightbit::kindOf(static_cast<unsigned char>(byte), shown_);
     orvelin::editor::RowLayout::Advances advances{};
     for (int byte = 0; byte < 256; ++byte) {
         const auto value = static_cast<unsigned char>(byte);
@@ -534,6 +563,16 @@ QRect EightBitEdit::cursorRect8(std::size_t position) const
     position = outsideBreak(position);
     scrollRowIntoView(rowOfPosition(position, false));
     return rectOfPosition(position, false);
+}
+
+// The box a character is drawn in, in viewport coordinates, not scrolled to.
+QRect EightBitEdit::characterRect8(std::size_t position) const
+{
+    const std::size_t row = rowOfPosition(position, false);
+    const QRect caret = rectOfPosition(position, false);
+    const std::size_t rowEnd = layout_.rowTextEnd(history_.text(), row);
+    const int right = position < rowEnd ? unitsToPixels(xOfPosition(row, position + 1)) : caret.x() + lineHeight_ / 3;
+    return QRect(caret.x(), caret.y(), std::max(1, right - caret.x()), caret.height());
 }
 
 QRect EightBitEdit::cursorRect()

@@ -7,10 +7,12 @@
 // they stay exact under any edit), and only the rows on screen are drawn:
 // setting, editing and scrolling cost the same at any size of text.
 
+#include "EightBitText.h"
 #include "RowLayout.h"
 #include "TextHistory.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -151,11 +153,18 @@ private:
     };
 
     // Text changes, all through here.
-    bool replaceRange(std::size_t from, std::size_t to, const orvelin::editor::Pieces& with, bool typed);
+    // The caret ends after the inserted pieces, or at `caretAfter` (an
+    // offset in the edited text) when given.
+    bool replaceRange(std::size_t from, std::size_t to, const orvelin::editor::Pieces& with, bool typed,
+                      std::size_t caretAfter = kAfterInsertion);
+    static constexpr std::size_t kAfterInsertion = std::size_t(-1);
     bool insertBytes(std::string_view bytes, bool typed);
-    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before);
-    // Undo or redo: one step of the history, its selection restored.
-    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&));
+    // `removed` is what the change took out, as textForReaders gave it.
+    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before,
+                     const QString& removed);
+    // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
+    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&),
+                         const orvelin::editor::Change& next);
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();
@@ -171,6 +180,11 @@ private:
     std::size_t nextWord(std::size_t position) const;
     std::size_t previousWord(std::size_t position) const;
     std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const;
+    std::size_t runEnd(std::size_t position, eightbit::Kind kind) const;
+    std::size_t runStart(std::size_t position, eightbit::Kind kind) const;
+    // The start and end (before its CR LF) of the line holding `position`.
+    std::size_t lineStart(std::size_t position) const;
+    std::size_t lineEnd(std::size_t position) const;
     bool isBreakAt(std::size_t position) const;
 
     // Keys.
@@ -181,7 +195,17 @@ private:
     std::pair<std::size_t, std::size_t> surroundingRange() const;
     void commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength);
 
+    // Screen readers (EightBitEditAccessible.cpp): [from, to) as they are
+    // told it, or nothing while none listens; a change and a caret or
+    // selection move, told to them.
+    friend class EightBitEditAccessible;
     static void installAccessibility();
+    QString textForReaders(std::size_t from, std::size_t to) const;
+    void tellReadersOfChange(const orvelin::editor::Change& change, const QString& removed);
+    void tellReadersOfSelection(std::size_t oldAnchor, std::size_t oldCaret);
+    // An edit asked for by assistive technology; a line break goes whole.
+    void replaceForReaders(std::size_t from, std::size_t to, const QString& text);
+    QRect characterRect8(std::size_t position) const;
 
     // Layout and painting.
     void updateFontMetrics();
@@ -210,6 +234,7 @@ private:
     orvelin::editor::RowLayout layout_;
     orvelin::editor::RowMemo rowMemo_;
     std::array<QChar, 256> shown_{};
+    std::array<eightbit::Kind, 256> kinds_{};
     // Bytes drawn one by one rather than in runs (see eightbit::invisible).
     std::array<bool, 256> alone_{};
     int ascent_ = 0;
@@ -227,6 +252,8 @@ private:
     std::size_t wordAnchorFrom_ = 0;
     std::size_t wordAnchorTo_ = 0;
     bool selectingWords_ = false;
+    QElapsedTimer tripleClickClock_;
+    QPoint tripleClickPoint_;
     // Drag and drop.
     bool dropCaretShown_ = false;
     std::size_t dropCaret_ = 0;

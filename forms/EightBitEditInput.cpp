@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <algorithm>
 #include <optional>
 
@@ -65,13 +66,19 @@ bool isLineBreakKey(const QKeyEvent* event)
             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
 }
 
-// Typed text the editor takes: printable once put into the code page.
+// Typed text the editor takes: printable once put into the code page, or a
+// format character (the soft hyphen). Ctrl and Ctrl+Shift type nothing, so
+// their keys stay shortcuts; Ctrl+Alt is AltGr on Windows and types.
 QString typedText(const QKeyEvent* event)
 {
     if (event->text().isEmpty())
         return {};
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return {};
     const QString text = eightbit::codePageCharactersOnly(event->text());
-    return text.at(0).isPrint() ? text : QString();
+    const QChar first = text.at(0);
+    return first.isPrint() || first.category() == QChar::Other_Format ? text : QString();
 }
 
 }  // namespace
@@ -314,51 +321,55 @@ void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
 
 // As Qt's editors do it, the selection goes first and the commit then
 // replaces its range around the caret; here both are one replacement, so
-// one undo step.
+// one undo step. A range that ends inside a line break takes the break
+// whole, so no commit leaves half of one. The caret follows the edit as a
+// text cursor does: after the commit when the range held it, else where it
+// was.
 void EightBitEdit::commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength)
 {
     const auto& text = history_.text();
+    // Offsets below are in the text as it is once the selection [s, e) is
+    // gone; the selection stays in place until the one replacement.
     const std::size_t s = std::min(anchor_, caret_);
     const std::size_t e = std::max(anchor_, caret_);
-    const long long left = static_cast<long long>(length8() - (e - s));  // bytes once the selection is gone
-    const long long a = std::clamp<long long>(static_cast<long long>(s) + replacementStart, 0, left);
-    const long long b = std::clamp<long long>(a + std::max(0, replacementLength), a, left);
-    // The replaced range in the text as it is, selection still in place.
-    const auto before = [&](long long x) { return static_cast<std::size_t>(x); };
-    const auto after = [&](long long x) { return static_cast<std::size_t>(x) + (e - s); };
-    std::size_t from = 0;
-    std::size_t to = 0;
-    Pieces with;
-    const Pieces typed = history_.textForReading().stored(committed);
-    const auto selectionStart = static_cast<long long>(s);
-    if (s == e) {
-        from = before(a);
-        to = before(b);
-        with = typed;
-    } else if (b < selectionStart || (b == selectionStart && a < b)) {
-        from = before(a);  // before the selection, with text between
-        to = e;
-        with = typed;
-        const Pieces kept = text.slice(before(b), s);
-        with.insert(with.end(), kept.begin(), kept.end());
-    } else if (a > selectionStart || (a == selectionStart && b > a)) {
-        from = s;  // after it, with text between
-        to = after(b);
-        with = text.slice(e, after(a));
-        with.insert(with.end(), typed.begin(), typed.end());
+    const std::size_t gap = e - s;
+    const std::size_t left = length8() - gap;
+    const auto byteAt = [&](std::size_t x) { return text.at(x < s ? x : x + gap); };
+    const auto splitsBreak = [&](std::size_t x) {
+        return x > 0 && x < left && byteAt(x - 1) == '\r' && byteAt(x) == '\n';
+    };
+    const long long start = std::clamp<long long>(static_cast<long long>(s) + replacementStart, 0,
+                                                  static_cast<long long>(left));
+    std::size_t a = static_cast<std::size_t>(start);
+    std::size_t b = static_cast<std::size_t>(
+        std::clamp<long long>(start + std::max(0, replacementLength), start, static_cast<long long>(left)));
+    if (a == b && splitsBreak(a)) {
+        a = b = a - 1;
     } else {
-        from = before(a);  // over it
-        to = after(b);
-        with = typed;
+        a -= splitsBreak(a) ? 1 : 0;
+        b += splitsBreak(b) ? 1 : 0;
     }
-    if (s == e) {
-        from = outsideBreak(from);
-        if (to > 0 && to < length8() && isBreakAt(to - 1))
-            ++to;  // a break is replaced whole
+    // One replacement of the text as it is: the selection, the range, and
+    // what lies between them kept.
+    const std::size_t from = std::min(a, s);
+    const std::size_t to = b >= s ? b + gap : e;
+    Pieces with;
+    if (a > s)
+        with = text.slice(e, a + gap);
+    const Pieces typed = history_.textForReading().stored(committed);
+    with.insert(with.end(), typed.begin(), typed.end());
+    if (b < s) {
+        const Pieces kept = text.slice(b, s);
+        with.insert(with.end(), kept.begin(), kept.end());
     }
     if (from == to && with.empty())
         return;
-    replaceRange(from, to, with, false);
+    std::size_t caret = s;
+    if (s >= a && s <= b)
+        caret = a + committed.size();
+    else if (s > b)
+        caret = s - (b - a) + committed.size();
+    replaceRange(from, to, with, false, caret);
 }
 
 // What an input method sees of the text: the caret's line, at most 256 bytes
@@ -417,6 +428,20 @@ void EightBitEdit::mousePressEvent(QMouseEvent* event)
     const std::size_t to = std::max(anchor_, caret_);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     selectingWords_ = false;
+    // A third click soon after a double click, near it, selects the line
+    // with its break, as Qt's editors do.
+    const bool tripleClick = tripleClickClock_.isValid() &&
+                             tripleClickClock_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                             (event->position().toPoint() - tripleClickPoint_).manhattanLength() <
+                                 QApplication::startDragDistance();
+    tripleClickClock_.invalidate();
+    if (tripleClick && !shift) {
+        const std::size_t end = lineEnd(hit.position);
+        setSelection8(lineStart(hit.position), end < length8() ? end + 2 : end);
+        pressedInSelection_ = false;
+        selecting_ = false;
+        return;
+    }
     if (!shift && hasSelection() && hit.position >= from && hit.position < to) {
         pressedInSelection_ = true;
         pressPoint_ = event->position().toPoint();
@@ -476,6 +501,8 @@ void EightBitEdit::mouseDoubleClickEvent(QMouseEvent* event)
     pressedInSelection_ = false;
     selectingWords_ = true;
     selecting_ = true;
+    tripleClickClock_.start();
+    tripleClickPoint_ = event->position().toPoint();
 }
 
 // --- Clipboard ------------------------------------------------------------------------
@@ -612,8 +639,8 @@ void EightBitEdit::dropEvent(QDropEvent* event)
             Pieces moved = text.slice(from, to);
             const Pieces between = text.slice(at, from);
             moved.insert(moved.end(), between.begin(), between.end());
-            replaceRange(at, to, moved, false);
-            setSelection8(at + (to - from), at + (to - from));
+            // The caret after the moved text, on redo too.
+            replaceRange(at, to, moved, false, at + (to - from));
         } else if (at > to) {
             Pieces between = text.slice(to, at);
             const Pieces moved = text.slice(from, to);
@@ -626,9 +653,16 @@ void EightBitEdit::dropEvent(QDropEvent* event)
     }
     if (fromHere)
         droppedOnSelf_ = true;
+    // The selection ends and the caret goes to the drop place, said as any
+    // selection and caret change is.
     const std::string bytes = bytesFromMimeData(*event->mimeData());
-    setSelectionQuietly(at, at);
-    insertBytes(bytes, false);
+    if (bytes.empty()) {
+        moveCaret(at, false);
+    } else if (!fitsCapacity(at, at, bytes.size())) {
+        refuseOverCapacity();
+    } else {
+        replaceRange(at, at, history_.textForReading().stored(bytes), false);
+    }
     event->setDropAction(fromHere ? Qt::CopyAction : event->proposedAction());
     event->accept();
 }

@@ -4,6 +4,7 @@
 // moves the text's bytes, so an edit costs the same at any size, and what an
 // edit removed stays shared with its stores for undo instead of being copied.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -66,6 +67,43 @@ public:
             const std::size_t end = std::min(to, starts_[i] + pieces_[i].size);
             f(pieces_[i].data + (begin - starts_[i]), end - begin);
         }
+    }
+
+    // The first position p in [from, to) whose byte stop(byte, p) accepts,
+    // or `to`: a scan piece by piece, not a lookup per byte.
+    template <class Stop>
+    std::size_t findForward(std::size_t from, std::size_t to, Stop&& stop) const
+    {
+        if (from >= to)
+            return to;
+        for (std::size_t i = pieceIndexOf(from); i < pieces_.size() && starts_[i] < to; ++i) {
+            const std::size_t end = std::min(to, starts_[i] + pieces_[i].size);
+            const char* data = pieces_[i].data;
+            const std::size_t start = starts_[i];
+            for (std::size_t p = std::max(from, start); p < end; ++p) {
+                if (stop(static_cast<unsigned char>(data[p - start]), p))
+                    return p;
+            }
+        }
+        return to;
+    }
+    // Backwards from `from` down to `to` (to <= from): the position just
+    // after the last byte p in [to, from) that stop(byte, p) accepts, or `to`.
+    template <class Stop>
+    std::size_t findBackward(std::size_t from, std::size_t to, Stop&& stop) const
+    {
+        if (from <= to)
+            return to;
+        for (std::size_t i = pieceIndexOf(from - 1) + 1; i-- > 0 && starts_[i] + pieces_[i].size > to;) {
+            const std::size_t begin = std::max(to, starts_[i]);
+            const char* data = pieces_[i].data;
+            const std::size_t start = starts_[i];
+            for (std::size_t p = std::min(from, start + pieces_[i].size); p-- > begin;) {
+                if (stop(static_cast<unsigned char>(data[p - start]), p))
+                    return p + 1;
+            }
+        }
+        return to;
     }
 
 private:

@@ -47,6 +47,9 @@ public:
     std::size_t undoCount() const { return undo_.size(); }
     Change undo(Selection& selection);
     Change redo(Selection& selection);
+    // What the next undo or redo will do, before it is done.
+    Change nextUndo() const { return {undo_.back().at, undo_.back().after.size, undo_.back().before.size}; }
+    Change nextRedo() const { return {redo_.back().at, redo_.back().before.size, redo_.back().after.size}; }
     void clear();
     // Ends a run of typing: the next typed text is a step of its own.
     void closeTyping() { typingOpen_ = false; }

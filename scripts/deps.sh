@@ -8,6 +8,7 @@ packages=(
   libbenchmark-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  dbus at-spi2-core python3-pyatspi libatk-adaptor
   e2fsprogs
   openbox wmctrl x11-utils libx11-dev libxcb1-dev
   qt6-translations-l10n fonts-liberation2

@@ -145,6 +145,45 @@ void measureText8(const Input& input)
         std::puts("(nothing measured)");
 }
 
+// Word moves, a double click and a triple click inside one 20 MB word (an
+// encoded text has no spaces), in one piece and after edits cut it into
+// several; each beside its goal.
+int runWordMoves()
+{
+    constexpr double kGoalMs = 50;
+    constexpr std::size_t kWordSize = 20 * kKiB * kKiB;
+    std::printf("one word of %zu MiB; medians of 5 runs; goal <= %.0f ms each\n\n", kWordSize / kKiB / kKiB,
+                kGoalMs);
+    std::printf("%-44s %10s %10s  %s\n", "", "wall ms", "cpu ms", "goal");
+    auto editor = shownEditor<EightBitEdit>();
+    for (const bool edited : {false, true}) {
+        editor->setText8(std::string(kWordSize, 'w'));
+        if (edited) {
+            // Typed letters here and there: the word in many pieces.
+            for (std::size_t at = kWordSize / 16; at < kWordSize; at += kWordSize / 16) {
+                editor->setSelection8(at, at);
+                QTest::keyClick(editor.get(), Qt::Key_X);
+            }
+        }
+        const std::size_t middle = editor->length8() / 2;
+        const auto row = [&](const char* what, const std::function<void()>& timed) {
+            const Timing timing = medianMs(5, [&] { editor->setSelection8(middle, middle); }, timed);
+            std::printf("%-44s %10.1f %10.1f  %s\n",
+                        (std::string(what) + (edited ? ", in pieces" : ", one piece")).c_str(), timing.wallMs,
+                        timing.cpuMs, timing.cpuMs <= kGoalMs ? "met" : "MISSED");
+        };
+        row("Ctrl+Right to the word's end", [&] { QTest::keyClick(editor.get(), Qt::Key_Right, Qt::ControlModifier); });
+        row("Ctrl+Left to the word's start", [&] { QTest::keyClick(editor.get(), Qt::Key_Left, Qt::ControlModifier); });
+        const QPoint at = editor->cursorRect8(middle).center();
+        row("double click: the word selected", [&] { QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, at); });
+        row("triple click: the line selected", [&] {
+            QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, at);
+        });
+    }
+    return 0;
+}
+
 // The headless platform says so each time a window is raised or resized;
 // that would drown the table.
 void dropHeadlessPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -169,6 +208,9 @@ int main(int argc, char** argv)
     if (argc > 3 && std::strcmp(argv[1], "--peak-child") == 0)
         return runPeakChild(std::strtoull(argv[2], nullptr, 10), argv[3]);
 #endif
+
+    if (argc > 1 && std::strcmp(argv[1], "--word-moves") == 0)
+        return runWordMoves();
 
     // "--quick": only the editor as built on the large texts, for a fast
     // before-and-after look.

@@ -159,6 +159,37 @@ TEST_P(RandomEdits, KeepTheRowsOfAFreshLayout)
     }
 }
 
+// Scans piece by piece stop where a scan byte by byte stops, in a text cut
+// into many pieces, from every place and in both directions.
+TEST_P(RandomEdits, ScanPieceByPieceAsByteByByte)
+{
+    std::mt19937 random(GetParam());
+    PieceText text;
+    std::string model;
+    for (int step = 0; step < 60; ++step) {
+        const std::size_t at = model.empty() ? 0 : random() % (model.size() + 1);
+        const std::string bytes = randomBytes(random, 1 + random() % 9);
+        text.replace(at, at, text.stored(bytes));
+        model.insert(at, bytes);
+    }
+    ASSERT_GT(text.pieces().size(), 10u);
+    const auto stop = [](unsigned char byte, std::size_t) { return byte == ' ' || byte == '\n'; };
+    for (std::size_t from = 0; from <= model.size(); ++from) {
+        for (const std::size_t limit : {std::size_t(0), from / 2, from, std::min(from + 7, model.size()), model.size()}) {
+            std::size_t forward = from;
+            while (forward < limit && !stop(static_cast<unsigned char>(model[forward]), forward))
+                ++forward;
+            EXPECT_EQ(text.findForward(from, limit, stop), from >= limit ? limit : forward)
+                << "forward from " << from << " to " << limit;
+            std::size_t backward = from;
+            while (backward > limit && !stop(static_cast<unsigned char>(model[backward - 1]), backward - 1))
+                --backward;
+            EXPECT_EQ(text.findBackward(from, limit, stop), from <= limit ? limit : backward)
+                << "backward from " << from << " to " << limit;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, ::testing::Values(1u, 2u, 3u, 17u, 2024u));
 
 // Whole-text steps share the replaced text with the history: the store

@@ -14,14 +14,16 @@
 //
 // What the model holds an editor to, as Qt's plain text editor behaves:
 // - only CR LF breaks a line; a caret never stands between its CR and LF;
-// - typed characters the code page lacks become '?'; a typed control or
-//   format character may be taken or not; Tab inserts nothing;
+// - typed characters the code page lacks become '?'; a typed control
+//   character may be taken or not; Tab inserts nothing;
 // - Left/Right collapse a selection to its start/end; Ctrl+Left/Right and
 //   Ctrl+Backspace/Delete follow Qt's word rule (spaces, a fixed list of
 //   separators, a line break as a step of its own), checked exactly where
 //   only ASCII and Cyrillic letters are passed, else only for validity;
 // - an input-method commit first removes the selection, then replaces its
-//   range around the caret; the caret ends after the commit;
+//   range around the caret, a line break whole; the caret ends after the
+//   commit when the range held it, and stays put when the range lay apart;
+// - a typed format character (the soft hyphen) enters like any other;
 // - a drop from another program inserts at the drop place and leaves the
 //   caret after it; a click at cursorRect8(p).center() means p;
 // - an edit past the capacity is refused whole, or takes what fits;
@@ -175,6 +177,14 @@ void EditorModelTest::regressions_data()
     QTest::newRow("input method commits a line feed replacing a character, then undo")
         << std::vector<Op>{setText("abc"), select(3, 3), commit(QStringLiteral("X\nY"), -1, 1),
                            key(Qt::Key_Z, ctrl)};
+    QTest::newRow("input method replaces a character before a line break over a selection")
+        << std::vector<Op>{setText("\xD7\r\nb"), select(1, 0), commit(QStringLiteral("z"), 0, 1)};
+    QTest::newRow("input method replaces a word before the caret")
+        << std::vector<Op>{setText("teh "), select(4, 4), commit(QStringLiteral("the"), -4, 3)};
+    QTest::newRow("input method replaces a word after the caret")
+        << std::vector<Op>{setText("a teh"), select(1, 1), commit(QStringLiteral("the"), 1, 3)};
+    QTest::newRow("input method replaces the caret's word over a selection")
+        << std::vector<Op>{setText("ab cd ef"), select(6, 8), commit(QStringLiteral("X"), -3, 2)};
     QTest::newRow("drop one before the end of a 3505-byte line")
         << std::vector<Op>{setText(std::string(3505, 'a')), drop(3504, xyz)};
     QTest::newRow("drop one before the end of a 9000-byte line")

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QInputMethodEvent>
@@ -206,6 +207,17 @@ private slots:
     void inputMethodSeesTheCaretsLine();
     void copiedTextStaysThroughLaterEdits();
     void assistiveTechnologySeesEditableText();
+    void upAndDownKeepTheColumnOfTheLastSidewaysMove_data();
+    void upAndDownKeepTheColumnOfTheLastSidewaysMove();
+    void ctrlWithPrintableTextTypesNothing_data();
+    void ctrlWithPrintableTextTypesNothing();
+    void dropsReportTheSelectionAndCaret_data();
+    void dropsReportTheSelectionAndCaret();
+    void tripleClickSelectsTheLine_data();
+    void tripleClickSelectsTheLine();
+    void readersReadTheTextAroundAnOffset_data();
+    void readersReadTheTextAroundAnOffset();
+    void readersReadCaretAndSelectionAndEdit();
 
 private:
     std::unique_ptr<QWidget> window_;
@@ -812,8 +824,14 @@ void EightBitEditTest::textMovedWithinEditorIsOneUndoStep()
     if (after == before)
         return;
     QCOMPARE(editor_->undoStepCount(), steps + 1);
+    const std::size_t caretAfterMove = editor_->caret8();
     editor_->undo();
     compareHeld(*editor_, before);
+    // Redo does the move again, caret and all.
+    editor_->redo();
+    compareHeld(*editor_, after);
+    QCOMPARE(editor_->caret8(), caretAfterMove);
+    QCOMPARE(editor_->anchor8(), caretAfterMove);
 }
 
 void EightBitEditTest::contextMenuOffersStandardCommands()
@@ -959,6 +977,278 @@ void EightBitEditTest::assistiveTechnologySeesEditableText()
     QVERIFY(!accessible->state().readOnly);
     editor_->setReadOnly(true);
     QVERIFY(accessible->state().readOnly);
+}
+
+void EightBitEditTest::upAndDownKeepTheColumnOfTheLastSidewaysMove_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("caret");
+
+    const QByteArray even("abcdef\r\nabcdef\r\nabcdef");
+    const int up = Qt::Key_Up;
+    const int down = Qt::Key_Down;
+    const int left = Qt::Key_Left;
+    const int right = Qt::Key_Right;
+    const int end = Qt::Key_End;
+    const int home = Qt::Key_Home;
+    QTest::newRow("Down, Right three times, Down")
+        << even << 1 << QList<int>{down, right, right, right, down} << 20;
+    QTest::newRow("Down, Left, Down") << even << 3 << QList<int>{down, left, down} << 18;
+    QTest::newRow("Up, End, Up") << even << 17 << QList<int>{up, end, up} << 6;
+    QTest::newRow("Down, Home, Down") << even << 4 << QList<int>{down, home, down} << 16;
+    // With no sideways move between, the column of the first row holds
+    // across a shorter row.
+    QTest::newRow("Down over a short line") << QByteArray("abcdef\r\nab\r\nabcdef") << 5 << QList<int>{down, down}
+                                            << 17;
+}
+
+// Up and Down go to the column of the last sideways move, not the one the
+// vertical moves started from.
+void EightBitEditTest::upAndDownKeepTheColumnOfTheLastSidewaysMove()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, from);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, caret);
+    // Monospaced, so a column is the same place on every line.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setStyleStrategy(QFont::PreferNoShaping);
+    editor_->setFont(fixed);
+    editor_->setText8(view(text));
+    placeCaret(editor_, from, from);
+    for (const int key : keys)
+        QTest::keyClick(editor_, Qt::Key(key));
+    QCOMPARE(editor_->caret8(), std::size_t(caret));
+}
+
+void EightBitEditTest::ctrlWithPrintableTextTypesNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("types");
+
+    const int ctrl = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl << QStringLiteral("1") << false;
+    QTest::newRow("Ctrl+period") << int(Qt::Key_Period) << ctrl << QStringLiteral(".") << false;
+    QTest::newRow("Ctrl+minus") << int(Qt::Key_Minus) << ctrl << QStringLiteral("-") << false;
+    QTest::newRow("Ctrl+Shift+1") << int(Qt::Key_Exclam) << (ctrl | shift) << QStringLiteral("!") << false;
+    QTest::newRow("Ctrl+Cyrillic letter") << 0x0416 << ctrl << QStringLiteral("ж") << false;
+    QTest::newRow("keypad Ctrl+1") << int(Qt::Key_1) << (ctrl | int(Qt::KeypadModifier)) << QStringLiteral("1")
+                                   << false;
+    // AltGr arrives as Ctrl+Alt on Windows: its characters are typed.
+    QTest::newRow("AltGr as Ctrl+Alt") << int(Qt::Key_At) << (ctrl | int(Qt::AltModifier)) << QStringLiteral("@")
+                                       << true;
+    QTest::newRow("Shift+1") << int(Qt::Key_Exclam) << shift << QStringLiteral("!") << true;
+}
+
+// Ctrl, or Ctrl+Shift, with a key carrying text types nothing, and leaves
+// the key to the window's shortcuts.
+void EightBitEditTest::ctrlWithPrintableTextTypesNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, types);
+    editor_->setText8("ab");
+    placeCaret(editor_, 1, 1);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+
+    QKeyEvent override(QEvent::ShortcutOverride, key, mods, text);
+    override.ignore();
+    QApplication::sendEvent(editor_, &override);
+    QCOMPARE(override.isAccepted(), types);
+
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(editor_, &press);
+    QApplication::sendEvent(editor_, &release);
+    const std::string typed = orvelin::cp1251::fromUtf16(text.toStdU16String());
+    QCOMPARE(editor_->text8(), types ? "a" + typed + "b" : std::string("ab"));
+
+    if (types || key > 0x7F)
+        return;  // (QTest clicks only keys of ASCII characters)
+    // A shortcut of the window on the same key fires while the editor has the focus.
+    QAction action(window_.get());
+    action.setShortcut(QKeyCombination(mods & ~Qt::KeypadModifier, Qt::Key(key)));
+    window_->addAction(&action);
+    QSignalSpy triggered(&action, &QAction::triggered);
+    QTest::keyClick(editor_, Qt::Key(key), mods & ~Qt::KeypadModifier);
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(editor_->text8(), std::string("ab"));
+}
+
+void EightBitEditTest::dropsReportTheSelectionAndCaret_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("caretAfter");
+
+    QTest::newRow("drop beside a selection") << 1 << 3 << QStringLiteral("xy") << 5 << QByteArray("abcdexyf") << 7;
+    QTest::newRow("drop into a selection") << 1 << 4 << QStringLiteral("xy") << 2 << QByteArray("abxycdef") << 4;
+    QTest::newRow("empty drop beside a selection") << 1 << 3 << QString() << 5 << QByteArray("abcdef") << 5;
+    QTest::newRow("empty drop elsewhere") << 0 << 0 << QString() << 4 << QByteArray("abcdef") << 4;
+}
+
+// A drop from another program ends the selection and moves the caret, and
+// says so as a selection or caret change would.
+void EightBitEditTest::dropsReportTheSelectionAndCaret()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(QString, dropped);
+    QFETCH(int, dropAt);
+    QFETCH(QByteArray, after);
+    QFETCH(int, caretAfter);
+    editor_->setText8("abcdef");
+    placeCaret(editor_, anchor, caret);
+    QSignalSpy selectionChanges(editor_, &EightBitEdit::selectionChanged);
+    QSignalSpy copyChanges(editor_, &EightBitEdit::copyAvailable);
+    QSignalSpy caretMoves(editor_, &EightBitEdit::cursorPositionChanged);
+
+    QMimeData data;
+    data.setText(dropped);
+    const QPoint at = editor_->cursorRect8(std::size_t(dropAt)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor_->viewport(), &drop);
+
+    compareHeld(*editor_, after);
+    QCOMPARE(editor_->caret8(), std::size_t(caretAfter));
+    QCOMPARE(editor_->anchor8(), std::size_t(caretAfter));
+    QCOMPARE(caretMoves.count(), caret == caretAfter ? 0 : 1);
+    const bool hadSelection = anchor != caret;
+    QCOMPARE(selectionChanges.count(), hadSelection ? 1 : 0);
+    QCOMPARE(copyChanges.count(), hadSelection ? 1 : 0);
+    if (hadSelection)
+        QCOMPARE(copyChanges.at(0).at(0).toBool(), false);
+}
+
+void EightBitEditTest::tripleClickSelectsTheLine_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    // "ab cd", "ef gh" and "ij": a line is selected with its break.
+    QTest::newRow("first line") << 1 << 0 << 7;
+    QTest::newRow("middle line") << 9 << 7 << 14;
+    QTest::newRow("last line, no break after") << 15 << 14 << 16;
+}
+
+void EightBitEditTest::tripleClickSelectsTheLine()
+{
+    QFETCH(int, at);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    editor_->setText8("ab cd\r\nef gh\r\nij");
+    const QPoint point = editor_->cursorRect8(std::size_t(at)).center();
+    QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(std::min(editor_->anchor8(), editor_->caret8()), std::size_t(from));
+    QCOMPARE(std::max(editor_->anchor8(), editor_->caret8()), std::size_t(to));
+}
+
+// One editor's text as a screen reader asks for it.
+QAccessibleTextInterface* textInterfaceOf(EightBitEdit* editor)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+void EightBitEditTest::readersReadTheTextAroundAnOffset_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("step");  // -1 before, 0 at, 1 after
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    const int character = QAccessible::CharBoundary;
+    const int word = QAccessible::WordBoundary;
+    const int line = QAccessible::LineBoundary;
+    const int paragraph = QAccessible::ParagraphBoundary;
+    // The text: "Жук ел. Ok" CR LF "next"; offsets are bytes.
+    QTest::newRow("character") << 1 << character << 0 << QStringLiteral("у") << 1 << 2;
+    QTest::newRow("character after") << 1 << character << 1 << QStringLiteral("к") << 2 << 3;
+    QTest::newRow("word") << 5 << word << 0 << QStringLiteral("ел") << 4 << 6;
+    QTest::newRow("word before") << 5 << word << -1 << QStringLiteral(" ") << 3 << 4;
+    QTest::newRow("first line with its break") << 2 << line << 0 << QStringLiteral("Жук ел. Ok\r\n") << 0 << 12;
+    QTest::newRow("line after") << 2 << line << 1 << QStringLiteral("next") << 12 << 16;
+    QTest::newRow("line before") << 13 << line << -1 << QStringLiteral("Жук ел. Ok\r\n") << 0 << 12;
+    QTest::newRow("no line after the last") << 13 << line << 1 << QString() << -1 << -1;
+    QTest::newRow("last line at the end") << 16 << line << 0 << QStringLiteral("next") << 12 << 16;
+    QTest::newRow("paragraph") << 14 << paragraph << 0 << QStringLiteral("next") << 12 << 16;
+}
+
+// Text at, before and after an offset by characters, words and lines, in
+// character offsets that are the editor's byte offsets.
+void EightBitEditTest::readersReadTheTextAroundAnOffset()
+{
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(int, step);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    editor_->setText8("\xC6\xF3\xEA \xE5\xEB. Ok\r\nnext");
+    QAccessibleTextInterface* reader = textInterfaceOf(editor_);
+    QVERIFY(reader);
+    QCOMPARE(reader->characterCount(), 16);
+    QCOMPARE(reader->text(0, 3), QStringLiteral("Жук"));
+
+    int from = 0;
+    int to = 0;
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    const QString found = step < 0   ? reader->textBeforeOffset(offset, type, &from, &to)
+                          : step > 0 ? reader->textAfterOffset(offset, type, &from, &to)
+                                     : reader->textAtOffset(offset, type, &from, &to);
+    QCOMPARE(found, text);
+    QCOMPARE(from, start);
+    QCOMPARE(to, end);
+}
+
+void EightBitEditTest::readersReadCaretAndSelectionAndEdit()
+{
+    editor_->setText8("ab\r\ncd");
+    QAccessibleTextInterface* reader = textInterfaceOf(editor_);
+    QVERIFY(reader);
+    placeCaret(editor_, 1, 5);
+    QCOMPARE(reader->cursorPosition(), 5);
+    QCOMPARE(reader->selectionCount(), 1);
+    int from = 0;
+    int to = 0;
+    reader->selection(0, &from, &to);
+    QCOMPARE(from, 1);
+    QCOMPARE(to, 5);
+
+    // A reader moves the caret and selects, as a user would.
+    reader->setSelection(0, 0, 2);
+    QCOMPARE(editor_->selectedText8(), std::string("ab"));
+    reader->setCursorPosition(4);
+    QCOMPARE(editor_->caret8(), std::size_t(4));
+    QCOMPARE(reader->selectionCount(), 0);
+    QVERIFY(reader->characterRect(0).isValid());
+
+    // Edits on its behalf are the editor's own edits: line breaks whole.
+    QAccessibleEditableTextInterface* editing = QAccessible::queryAccessibleInterface(editor_)->editableTextInterface();
+    QVERIFY(editing);
+    editing->insertText(6, QStringLiteral("\nЖ"));
+    compareHeld(*editor_, QByteArray("ab\r\ncd\r\n\xC6"));
+    editing->deleteText(1, 3);  // ends inside the first break: takes it whole
+    compareHeld(*editor_, QByteArray("acd\r\n\xC6"));
+    editing->replaceText(0, 1, QStringLiteral("z"));
+    compareHeld(*editor_, QByteArray("zcd\r\n\xC6"));
+    editor_->undo();
+    compareHeld(*editor_, QByteArray("acd\r\n\xC6"));
 }
 
 QTEST_MAIN(EightBitEditTest)

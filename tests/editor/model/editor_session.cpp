@@ -374,10 +374,12 @@ bool EditorSession::applyType(const Op& op)
     }
     // One character, and a break only from Enter: what the code page lacks is '?'.
     const std::string byte(1, op.text.size() == 2 ? '?' : static_cast<char>(cp1251::fromUnicode(op.text[0].unicode())));
-    const bool printable = op.text.size() == 2 || QChar(op.text[0]).isPrint();
+    // A format character (the soft hyphen) is typed as Qt's editors type it.
+    const QChar first = op.text[0];
+    const bool printable = op.text.size() == 2 || first.isPrint() || first.category() == QChar::Other_Format;
     if (printable)
         return applyInsertion(model_.selectionStart(), model_.selectionEnd(), byte, send);
-    // A control or format character: a plain text editor may take it or not.
+    // A control character: a plain text editor may take it or not.
     TextModel typed = model_;
     if (!typed.replace(model_.selectionStart(), model_.selectionEnd(), byte))
         return false;
@@ -396,22 +398,39 @@ bool EditorSession::applyType(const Op& op)
 }
 
 // Qt's order: the selection goes first, then the commit replaces its range
-// around the caret.
+// around the caret. A range that ends inside a line break takes the break
+// whole; the caret stays where it was unless the range held it, as a text
+// cursor follows an edit elsewhere.
 bool EditorSession::applyCommit(const Op& op)
 {
     TextModel expected = model_;
     const bool hadSelection = model_.hasSelection();
     if (hadSelection && !expected.replace(model_.selectionStart(), model_.selectionEnd(), {}))
         return false;
-    const auto from = static_cast<std::size_t>(static_cast<long long>(expected.caret) + op.a);
+    const std::size_t caret = expected.caret;
+    std::size_t from = static_cast<std::size_t>(static_cast<long long>(caret) + op.a);
+    std::size_t to = from + static_cast<std::size_t>(op.b);
+    const auto splitsBreak = [&](std::size_t at) {
+        return at > 0 && at < expected.text.size() && expected.text.compare(at - 1, 2, "\r\n") == 0;
+    };
+    if (from == to && splitsBreak(from)) {
+        from = to = from - 1;
+    } else {
+        from -= splitsBreak(from) ? 1 : 0;
+        to += splitsBreak(to) ? 1 : 0;
+    }
     const std::string bytes = bytesFromForeignText(op.text);
-    if (!expected.replace(from, from + static_cast<std::size_t>(op.b), bytes) || expected.text.size() > capacity_)
+    if (!expected.replace(from, to, bytes) || expected.text.size() > capacity_)
         return false;
+    if (caret < from)
+        expected.caret = expected.anchor = caret;
+    else if (caret > to)
+        expected.caret = expected.anchor = caret - (to - from) + bytes.size();
     note(describe(op));
     driver_.commit(op.text, static_cast<int>(op.a), static_cast<int>(op.b));
     model_ = expected;
     expectText("the input method's commit");
-    const bool edited = hadSelection || op.b != 0 || !bytes.empty();
+    const bool edited = hadSelection || from != to || !bytes.empty();
     if (edited)
         recordEdit();
     checkAll(edited);

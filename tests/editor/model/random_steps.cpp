@@ -184,7 +184,9 @@ Op RandomSteps::typing()
 }
 
 // A commit whose replacement range lies within the caret's line and
-// touches the caret, as input methods send.
+// touches the caret, as input methods send; now and then it reaches one
+// byte into the line break before or after the line, which must then go
+// whole.
 Op RandomSteps::commitAtCaret(const TextModel& model)
 {
     static const std::array<QString, 7> texts = {
@@ -195,9 +197,14 @@ Op RandomSteps::commitAtCaret(const TextModel& model)
     TextModel after = model;
     after.replace(model.selectionStart(), model.selectionEnd(), {});
     const std::size_t caret = model.selectionStart();
-    const std::size_t before = std::min<std::size_t>(caret - after.lineStart(caret), 3);
+    const bool intoBreaks = chance(15);
+    const std::size_t lineStart = after.lineStart(caret);
+    const std::size_t lineEnd = after.lineEnd(caret);
+    const std::size_t breakBefore = intoBreaks && lineStart > 0 ? 1 : 0;
+    const std::size_t breakAfter = intoBreaks && lineEnd < after.text.size() ? 1 : 0;
+    const std::size_t before = std::min<std::size_t>(caret - lineStart + breakBefore, 3);
     const std::size_t startBack = chance(50) ? 0 : below(before + 1);
-    const std::size_t room = std::min<std::size_t>(after.lineEnd(caret) - caret + startBack, 4);
+    const std::size_t room = std::min<std::size_t>(lineEnd - caret + breakAfter + startBack, 4);
     const std::size_t length = startBack + below(room - startBack + 1);
     return commit(text, -static_cast<int>(startBack), static_cast<int>(length));
 }
