@@ -98,10 +98,12 @@ void TTrivor::createControls() {
 }
 
 void TTrivor::placeControls() {
+    // The labels keep the dialog's left margin on the right too.
+    const int labelWidth = width() - 2 * 16;
     Label1->move(16, 16);
-    Label1->adjustSize();
+    orvelin::forms::fitLabel(Label1, labelWidth);
     Label2->move(16, 32);
-    Label2->adjustSize();
+    orvelin::forms::fitLabel(Label2, labelWidth);
     MaskEdit1->setGeometry(24, 64, 113, 21);
     Button1->setGeometry(192, 63, 107, 25);
 }
@@ -110,6 +112,7 @@ void TTrivor::connectHandlers() {
     connect(MaskEdit1, &QLineEdit::textChanged, this, orvelin::platform::guarded(this, &TTrivor::MaskEdit1Change));
     connect(Button1, &QPushButton::clicked, this, orvelin::platform::guarded(this, &TTrivor::Button1Click));
     MaskEdit1->installEventFilter(this);
+    Button1->installEventFilter(this);
 }
 
 std::string TTrivor::SessionCode() const {
@@ -118,7 +121,18 @@ std::string TTrivor::SessionCode() const {
 
 bool TTrivor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MaskEdit1) return filterFieldEvent(event);
+    if (watched == Button1) return filterButtonEvent(event);
     return QWidget::eventFilter(watched, event);
+}
+
+// Enter, the keypad's included, presses the button that has the focus, as
+// Space does: what users of every desktop expect of a focused button.
+bool TTrivor::filterButtonEvent(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (!key->isAutoRepeat() && Button1->isEnabled()) Button1->click();
+    return true;
 }
 
 bool TTrivor::filterFieldEvent(QEvent* event) {

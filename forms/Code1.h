@@ -48,6 +48,7 @@ private:
     void placeControls();
     void connectHandlers();
     bool filterFieldEvent(QEvent* event);
+    bool filterButtonEvent(QEvent* event);
 };
 
 // The character a key press delivers to a text field, as a classic edit

@@ -14,7 +14,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 #include <functional>
 #include <utility>
 
@@ -24,6 +28,7 @@ namespace {
 
 const QColor kCream(255, 251, 240);
 constexpr int kLabelHeight = 13;
+constexpr int kTextWidth = 369;  // inside Bevel1, with its 8-pixel margin on both sides
 
 // A frame that draws only a lowered line along its bottom edge.
 class BottomLineBevel : public QFrame {
@@ -69,8 +74,48 @@ QLabel* makeLabel(QWidget* parent, const char* name, int x, int y) {
     return label;
 }
 
-// Labels size themselves to their text, as the form's labels do.
-void fitSingleLine(QLabel* label) { label->resize(label->sizeHint().width(), kLabelHeight); }
+// The window chooses its background, so it chooses every colour drawn on it
+// too: a dark desktop scheme's light text would vanish on the cream. The
+// bevels' shades come from the cream, the text is black in every state.
+QPalette creamPalette() {
+    QPalette cream(kCream, kCream);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        cream.setColor(group, QPalette::Base, kCream);
+        for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            cream.setColor(group, text, Qt::black);
+        cream.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+        cream.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    return cream;
+}
+
+// Labels size themselves to their text, as the form's labels do, within the
+// frame's inner margin.
+void fitSingleLine(QLabel* label) { orvelin::forms::fitLabel(label, kTextWidth, kLabelHeight); }
+
+// The height the description takes in the memo, laid out as the memo lays it
+// out: its font and width, its wrapping, its margin.
+int descriptionHeight(const QPlainTextEdit& memo) {
+    const qreal margin = memo.document()->documentMargin();
+    const qreal width = memo.width() - 2 * margin;
+    QTextOption option = memo.document()->defaultTextOption();
+    option.setWrapMode(memo.wordWrapMode());
+    qreal height = 2 * margin;
+    for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), memo.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+            if (line.leading() < 0) height += qCeil(line.leading());
+        }
+        layout.endLayout();
+    }
+    // The memo counts its last line as shown only with a pixel to spare.
+    return qCeil(height) + 1;
+}
 
 }  // namespace
 
@@ -91,10 +136,7 @@ void TFH::BuildControls() {
     const QFont font = orvelin::forms::formFont();
     setFont(font);
 
-    QPalette cream = palette();
-    cream.setColor(QPalette::Window, kCream);
-    cream.setColor(QPalette::Base, kCream);
-    setPalette(cream);
+    setPalette(creamPalette());
     setAutoFillBackground(true);
 
     // Created first so that it lies beneath everything drawn inside it.
@@ -138,7 +180,21 @@ void TFH::BuildControls() {
 
 // A failure while the texts are set is reported at once and start-up goes on
 // with the window as far as it got.
-void TFH::RunFormCreate() { orvelin::platform::runHandler([this] { FormCreate(); }); }
+void TFH::RunFormCreate() {
+    orvelin::platform::runHandler([this] { FormCreate(); });
+    FitDescription();
+}
+
+// The memo has no scroll bars, so a description taller than the memo would
+// show only its end: where the face is wider than the one the window was laid
+// out with, the memo, its frame and the window grow by what it lacks.
+void TFH::FitDescription() {
+    const int lacking = descriptionHeight(*Memo1) - Memo1->height();
+    if (lacking <= 0) return;
+    Memo1->resize(Memo1->width(), Memo1->height() + lacking);
+    Bevel1->resize(Bevel1->width(), Bevel1->height() + lacking);
+    setFixedSize(width(), height() + lacking);
+}
 
 void TFH::FormCreate() {
     Label1->setText(QStringLiteral("Orvelin"));
@@ -152,7 +208,7 @@ void TFH::FormCreate() {
     Label5->setText(QStringLiteral("Лицензия Orvelin Freeware: бесплатно для всех.\n"
                                    "Разрешается свободно использовать программу\n"
                                    "и передавать её другим целой и неизменной."));
-    Label5->adjustSize();
+    orvelin::forms::fitLabel(Label5, kTextWidth);
 
     Memo1->clear();
     Memo1->appendPlainText(QStringLiteral("     Orvelin - программа для кодирования (шифрования) текста."));

@@ -42,6 +42,7 @@ private:
 
     void BuildControls();
     void RunFormCreate();
+    void FitDescription();
     void PlaceAtFirstShow();
 
     bool shownBefore_ = false;

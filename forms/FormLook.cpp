@@ -1,6 +1,7 @@
 #include "FormLook.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QWidget>
 
 namespace orvelin::forms {
@@ -15,6 +16,17 @@ QFont formFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+void fitLabel(QLabel* label, int maxWidth, int lineHeight) {
+    label->setWordWrap(false);
+    const QSize oneLine = label->sizeHint();
+    if (oneLine.width() <= maxWidth) {
+        label->resize(oneLine.width(), lineHeight > 0 ? lineHeight : oneLine.height());
+        return;
+    }
+    label->setWordWrap(true);
+    label->resize(maxWidth, label->heightForWidth(maxWidth));
 }
 
 void bringToFront(QWidget* window) {

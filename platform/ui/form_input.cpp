@@ -3,6 +3,7 @@
 // reached from the keyboard.
 #include "application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -81,6 +82,33 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Enter (or Space, which Qt's bar takes alike) on a command that stands on
+// the bar itself (no menu of its own) leaves the menus first and then runs
+// it, so the focus is back where it was before the command's own windows
+// come and go. Qt's bar runs the command first and forgets the focus when a
+// window came meanwhile, and ignores Enter there altogether when the user
+// came to it from an open menu.
+class BarCommandOnEnter : public QObject {
+public:
+    explicit BarCommandOnEnter(QMenuBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver != bar_ || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        QAction* command = bar_->activeAction();
+        if (!command || command->menu() || !command->isEnabled()) return false;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar_, &escape);
+        command->trigger();
+        return true;
+    }
+
+private:
+    QMenuBar* bar_;
+};
+
 }  // namespace
 
 class InputBlock::Filter : public QObject {
@@ -123,10 +151,17 @@ void reachMenusByKeyboard(QWidget* window, QMenuBar* bar) {
     qApp->installEventFilter(new AltLetterSwallower(window));
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
     f10->setContext(Qt::WindowShortcut);
+    new BarCommandOnEnter(bar);
     // F10 opens the first menu; the arrows then walk the bar and its menus.
-    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+    QObject::connect(f10, &QShortcut::activated, bar, [window, bar] {
         if (bar->activeAction() || bar->actions().isEmpty()) return;
-        bar->setFocus(Qt::MenuBarFocusReason);
+        // The bar's keyboard mode, which remembers where the focus was, is
+        // entered by Alt pressed and released alone; F10 hands it that pair.
+        QKeyEvent altPressed(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &altPressed);
+        QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &altReleased);
+        if (!bar->hasFocus()) bar->setFocus(Qt::MenuBarFocusReason);
         bar->setActiveAction(bar->actions().constFirst());
     });
 }

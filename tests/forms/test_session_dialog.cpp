@@ -32,6 +32,8 @@ private slots:
     void fullFieldStillEdits_data();
     void fullFieldStillEdits();
     void pasteIsCutToTenCharacters();
+    void keyPressesFocusedButton_data();
+    void keyPressesFocusedButton();
     void acceptHandsOverToMainWindow();
     void sessionCodeIsWindows1251();
 
@@ -144,6 +146,30 @@ void SessionDialogTest::pasteIsCutToTenCharacters() {
     QCOMPARE(codeField()->text(), QStringLiteral("0123456789"));
     QVERIFY(acceptButton()->isEnabled());
     QCOMPARE(forms_->prompts.beeps, 0);
+}
+
+void SessionDialogTest::keyPressesFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+// Tab takes the focus to "Принять"; the key then presses it, once.
+void SessionDialogTest::keyPressesFocusedButton() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    forms_->typeCode(QStringLiteral("secret7"));
+    QTest::keyClick(codeField(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(acceptButton()));
+    int clicks = 0;
+    connect(acceptButton(), &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    QTest::keyClick(acceptButton(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicks, 1);
+    QVERIFY(!Trivor->isVisible());
+    QVERIFY(mainEditor()->isEnabled());
+    QCOMPARE(Trivor->SessionCode(), std::string("secret7"));
 }
 
 void SessionDialogTest::acceptHandsOverToMainWindow() {

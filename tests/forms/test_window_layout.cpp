@@ -3,6 +3,7 @@
 // space when maximised. Saves a picture of each window for a reviewer.
 
 #include "forms_fixture.h"
+#include "support/contrast.h"
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
@@ -166,18 +167,6 @@ void WindowLayoutTest::formsUseTheMetricCompatibleFace() {
         QCOMPARE(QFontInfo(window->font()).family(), QStringLiteral("Liberation Sans"));
 }
 
-namespace {
-
-double luminance(QRgb rgb) {
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-}  // namespace
-
 // The notice is the one instruction that matters before a code is given: its
 // text stands out from the background (WCAG contrast of 4.5:1 or more) while
 // the editor takes no input.
@@ -185,17 +174,17 @@ void WindowLayoutTest::startNoticeIsReadableWhileEditorIsDisabled() {
     QVERIFY(!mainEditor()->isEnabled());
     const QImage picture = mainEditor()->grab().toImage();
     const QRgb background = picture.pixel(4, picture.height() - 4);
-    double darkest = luminance(background), lightest = darkest;
+    double darkest = relativeLuminance(background), lightest = darkest;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < picture.width() / 2; ++x) {
-            const double l = luminance(picture.pixel(x, y));
+            const double l = relativeLuminance(picture.pixel(x, y));
             darkest = std::min(darkest, l);
             lightest = std::max(lightest, l);
         }
-    const double backgroundLuminance = luminance(background);
+    const double backgroundLuminance = relativeLuminance(background);
     const double text = std::abs(darkest - backgroundLuminance) > std::abs(lightest - backgroundLuminance) ? darkest
                                                                                                             : lightest;
-    const double contrast = (std::max(text, backgroundLuminance) + 0.05) / (std::min(text, backgroundLuminance) + 0.05);
+    const double contrast = contrastRatio(text, backgroundLuminance);
     QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast, 0, 'f', 2)));
 }
 

@@ -63,6 +63,8 @@ private slots:
     void boxShowsRequestAndReturnsAnswer_data();
     void boxShowsRequestAndReturnsAnswer();
     void boxIsWideEnoughForItsCaption();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void boxModalityFollowsOwner_data();
     void boxModalityFollowsOwner();
 };
@@ -129,6 +131,42 @@ void TestDesktopPrompts::boxIsWideEnoughForItsCaption() {
     bold.setBold(true);
     const int captionRoom = QFontMetrics(bold).horizontalAdvance(request.caption) + 140;
     QVERIFY2(seen.width >= captionRoom, qPrintable(QStringLiteral("%1 < %2").arg(seen.width).arg(captionRoom)));
+}
+
+void TestDesktopPrompts::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QMessageBox::StandardButton>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Enter on Yes") << QMessageBox::Yes << int(Qt::Key_Return) << Answer::Yes;
+    QTest::newRow("keypad Enter on Yes") << QMessageBox::Yes << int(Qt::Key_Enter) << Answer::Yes;
+    QTest::newRow("Enter on No") << QMessageBox::No << int(Qt::Key_Return) << Answer::No;
+}
+
+// The user tabs to a button and presses Enter: that button answers, not the
+// box's default one.
+void TestDesktopPrompts::enterPressesTheFocusedButton() {
+    QFETCH(QMessageBox::StandardButton, focused);
+    QFETCH(int, key);
+    QFETCH(Answer, answer);
+    MessageBoxRequest request;
+    request.text = QStringLiteral("?");
+    request.caption = QString::fromUtf8("Информация");
+    request.icon = Icon::Question;
+    request.buttons = Buttons::YesNo;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&pressed, focused, key] {
+        QMessageBox* box = visibleMessageBox();
+        if (pressed || !box) return;
+        pressed = true;
+        QAbstractButton* button = box->button(focused);
+        button->setFocus(Qt::TabFocusReason);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(button, Qt::Key(key), modifiers);
+    });
+    poll.start(10);
+    QCOMPARE(DesktopPrompts().messageBox(request), answer);
+    QVERIFY(pressed);
 }
 
 void TestDesktopPrompts::boxModalityFollowsOwner_data() {
