@@ -25,7 +25,10 @@ Qt::Key keyOf(QChar character) {
 FormsFixture::FormsFixture(std::size_t editorCapacity) {
     app::createForms(forms_, editorCapacity);
     app::showSessionCodeDialog();
-    if (!QTest::qWaitForWindowActive(Trivor)) qWarning("the session code dialog did not become active");
+    // Asked of the application, not the window: a window whose owner is
+    // active counts itself active before its own activation has arrived.
+    if (!QTest::qWaitFor([] { return QApplication::activeWindow() == Trivor; }))
+        qWarning("the session code dialog did not become active");
 }
 
 FormsFixture::~FormsFixture() = default;
