@@ -446,7 +446,11 @@ std::string describeWriteFailure(files::WriteStatus status, const files::WriteFa
     std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
     const std::string reason = files::describeWriteFailure(failure);
     if (!reason.empty()) what += ": " + reason;
-    if (status == files::WriteStatus::PartlyWritten) what += " (it now holds part of the new text)";
+    if (status == files::WriteStatus::PartlyWritten) {
+        what += " (it now holds part of the new text";
+        if (!failure.keptCopy.empty()) what += "; its old text is kept in '" + failure.keptCopy + "'";
+        what += ")";
+    }
     return what;
 }
 
@@ -545,7 +549,10 @@ bool ResultSink::open(const std::optional<std::string>& path, std::string& error
     catchInterruptions();
     const InterruptionsHeld held;
     file_.emplace();
-    return fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
+    const bool opened = fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
+    // What was found of an earlier save that was cut short, and done about it.
+    for (const std::string& notice : file_->notices()) report(kSuccess, notice);
+    return opened;
 }
 
 bool ResultSink::write(std::string_view bytes, std::string& error) {

@@ -1,5 +1,6 @@
 // What an interrupted or failing write leaves behind: with -o, the target is
 // either as it was or wholly new, and no temporary file stays beside it.
+// (kill -9 at any moment of a save is tested in test_killed_saves.)
 // The faults are real: a file size limit set in the child with SIGXFSZ at
 // its default, and signals sent to a running companion.
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,15 +68,26 @@ TEST(FileSizeLimit, IsAWriteErrorThatLeavesNothingBehind) {
 
 namespace {
 
-// A temporary file the companion is writing beside its target: any entry
-// of the folder that was not there before and already holds bytes.
-bool temporaryFileHoldsBytes(const ScratchDir& dir, const std::vector<std::string>& before) {
-    for (const std::string& name : dir.names()) {
-        if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+// A temporary file the companion is writing beside its target and already
+// holding bytes: one it has open in that folder, named or not (a file made
+// without a name shows in /proc as "#inode (deleted)").
+bool temporaryFileHoldsBytes(pid_t companion, const ScratchDir& dir) {
+    const std::string fds = "/proc/" + std::to_string(companion) + "/fd";
+    DIR* listing = opendir(fds.c_str());
+    if (listing == nullptr) return false;
+    bool found = false;
+    const std::string folder = dir.path("");
+    while (const dirent* entry = readdir(listing)) {
+        const std::string fd = fds + "/" + entry->d_name;
+        char target[4096];
+        const ssize_t n = readlink(fd.c_str(), target, sizeof target);
         struct stat info {};
-        if (stat(dir.path(name).c_str(), &info) == 0 && info.st_size > 0) return true;
+        if (n > 0 && std::string(target, std::size_t(n)).rfind(folder, 0) == 0 && stat(fd.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && info.st_size > 0 && std::string(target, std::size_t(n)) != dir.path("out"))
+            found = true;
     }
-    return false;
+    closedir(listing);
+    return found;
 }
 
 }  // namespace
@@ -94,7 +108,7 @@ TEST(Interruption, RemovesTheTemporaryFileAndLeavesTheTargetAsItWas) {
             run.inputThroughPipe = true;
             RunningCompanion companion(run);
             companion.feed(text);  // more is still to come: the pipe stays open
-            ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, before); }, kPatience));
+            ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(companion.pid(), dir); }, kPatience));
 
             ASSERT_EQ(kill(companion.pid(), signal), 0);
             const Outcome outcome = companion.finish();
@@ -117,7 +131,7 @@ TEST(Interruption, ASignalTheCallerIgnoresStaysIgnored) {
     run.ignoredSignals = {SIGHUP};
     RunningCompanion companion(run);
     companion.feed(text.substr(0, text.size() / 2));
-    ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(dir, {}); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return temporaryFileHoldsBytes(companion.pid(), dir); }, kPatience));
 
     ASSERT_EQ(kill(companion.pid(), SIGHUP), 0);
     companion.feed(text.substr(text.size() / 2));

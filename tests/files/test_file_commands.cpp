@@ -395,16 +395,19 @@ private slots:
         QCOMPARE(entryNames(small.path()), (QStringList{"filler", "old.txt"}));
     }
 
-    // The one failure that can leave a file partly written: the disk beneath
-    // fails while the file is rewritten in place (here it has a second link).
-    // The message must say so rather than pass for an untouched file.
-    void aDiskFailingUnderAWriteInPlaceSaysTheFileIsPartlyWritten() {
+    // The disk beneath fails while a file is rewritten in place (here it has
+    // a second link). Its backup copy then either cannot be synced (the save
+    // stops before the file is touched) or puts the old text back; only when
+    // that fails too is the file partly written, and the message must say so,
+    // naming where the old text is kept, rather than pass for an untouched file.
+    void aDiskFailingUnderAWriteInPlaceNeverPassesForAnUntouchedFile() {
         if (!runningAsRoot()) QSKIP("a loop device needs root");
         QTemporaryDir mountPoint;
         ScopedFailingDisk disk(mountPoint.path());
         if (disk.failed()) QSKIP(qPrintable(disk.error()));
         const QString target = mountPoint.filePath("old.txt");
-        writeBytes(target, std::string(65536, 'o'));
+        const std::string old(65536, 'o');
+        writeBytes(target, old);
         const QString link = mountPoint.filePath("link.txt");
         QVERIFY(hardLink(target, link));
         makeCurrentFile(target);
@@ -414,10 +417,15 @@ private slots:
         runCommand([] { trigger("N5"); });
 
         QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
-        const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
-        QVERIFY2(prompts_->messages.first().text.startsWith(prefix), qPrintable(prompts_->messages.first().text));
-        QVERIFY(prompts_->messages.first().text.size() > prefix.size() + 2);
+        const QString text = prompts_->messages.first().text;
         QCOMPARE(prompts_->messages.first().caption, standardBoxCaption());
+        if (text == QStringLiteral("Stream write error.")) {
+            QCOMPARE(readBytes(target), old);
+        } else {
+            const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
+            QVERIFY2(text.startsWith(prefix), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\nIts old text is kept in ")), qPrintable(text));
+        }
     }
 
     void saveAsWhereNoFileCanBeCreatedSaysSo() {

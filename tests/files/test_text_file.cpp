@@ -417,23 +417,35 @@ private slots:
         QCOMPARE(entryNames(folder.path()), (QStringList{"filler", "link.txt", "old.txt"}));
     }
 
-    // What a signal handler calls: every temporary file goes, the old one stays.
+    // While a save is under way nothing but a backup copy has a name beside
+    // the target (a kill leaves nothing else), and what a signal handler
+    // calls removes every name a save made; the old files stay.
     void temporaryFilesCanBeRemovedFromASignalHandler() {
         QTemporaryDir folder;
         const QString file = folder.filePath("old.txt");
+        const QString linked = folder.filePath("linked.txt");
         writeBytes(file, "old text");
-        AtomicFileWriter first;
-        AtomicFileWriter second;
-        QCOMPARE(first.open(encoded(file)), WriteStatus::Ok);
-        QCOMPARE(second.open(encoded(folder.filePath("new.txt"))), WriteStatus::Ok);
-        QCOMPARE(first.write(patterned(70000)), WriteStatus::Ok);
-        QVERIFY(QFileInfo::exists(QFile::decodeName(first.temporaryPath().c_str())));
-        QCOMPARE(entryNames(folder.path()).size(), 3);
+        writeBytes(linked, "linked text");
+        QVERIFY(hardLink(linked, folder.filePath("second-link.txt")));
+        AtomicFileWriter replaced;
+        AtomicFileWriter created;
+        AtomicFileWriter inPlace;
+        QCOMPARE(replaced.open(encoded(file)), WriteStatus::Ok);
+        QCOMPARE(created.open(encoded(folder.filePath("new.txt"))), WriteStatus::Ok);
+        QCOMPARE(inPlace.open(encoded(linked)), WriteStatus::Ok);
+        QVERIFY(inPlace.writesInPlace());
+        QCOMPARE(replaced.write(patterned(70000)), WriteStatus::Ok);
+        QCOMPARE(inPlace.write(patterned(70000)), WriteStatus::Ok);
+        const QStringList during = entryNames(folder.path()).filter(".orvelin");
+        QCOMPARE(during.size(), 1);
+        QVERIFY(during.front().startsWith(".orvelin-backup-"));
+        QCOMPARE(readBytes(folder.filePath(during.front())), std::string("linked text"));
 
         AtomicFileWriter::removeTemporaryFilesNow();
 
-        QCOMPARE(entryNames(folder.path()), QStringList{"old.txt"});
+        QCOMPARE(entryNames(folder.path()), (QStringList{"linked.txt", "old.txt", "second-link.txt"}));
         QCOMPARE(readBytes(file), std::string("old text"));
+        QCOMPARE(readBytes(linked), std::string("linked text"));
     }
 
     // The companion at the file size limit, started as a shell starts it
