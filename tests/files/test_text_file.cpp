@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -44,6 +46,15 @@ std::string attributeOf(const QString& path, const char* name) {
 }
 
 mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
+
+// The pid of a process that has just ended.
+pid_t deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 }  // namespace
 
@@ -446,6 +457,115 @@ private slots:
         QCOMPARE(entryNames(folder.path()), (QStringList{"linked.txt", "old.txt", "second-link.txt"}));
         QCOMPARE(readBytes(file), std::string("old text"));
         QCOMPARE(readBytes(linked), std::string("linked text"));
+    }
+
+    // What dead processes left beside a target goes with its next save, and
+    // only that: a file of a live process (its pid alive, or its lock held),
+    // of another user, or of a name not quite ours stays.
+    void leftoversOfDeadProcessesGoWithTheNextSave_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("existing target") << true;
+        QTest::newRow("new target") << false;
+    }
+    void leftoversOfDeadProcessesGoWithTheNextSave() {
+        QFETCH(bool, targetExists);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("target.txt");
+        if (targetExists) writeBytes(target, "old text");
+        const QString dead = QString::number(deadPid());
+        const QString own = QString::number(::getpid());
+        const QString random = QStringLiteral("-0123456789abcdef");
+        const QString gone = ".orvelin-save-" + dead + random;
+        // A live pid, a name not quite ours (twice), then one whose lock is held.
+        QStringList staying{".orvelin-save-" + own + random, ".orvelin-save-" + dead + "-0123456789abcdeg",
+                            ".orvelin-save-" + dead, ".orvelin-save-" + dead + "-fedcba9876543210"};
+        for (const QString& name : staying + QStringList{gone}) writeBytes(folder.filePath(name), "left over");
+        QFile locked(folder.filePath(staying.last()));
+        QVERIFY(locked.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
+        if (runningAsRoot()) {
+            const QString foreign = ".orvelin-save-" + dead + "-00000000000000ff";
+            QVERIFY(writeOwnedFile(folder.filePath(foreign), "another user's", 1234, 0600));
+            staying << foreign;
+        }
+
+        QCOMPARE(replaceFileContents(encoded(target), "new text"), WriteStatus::Ok);
+
+        staying << "target.txt";
+        staying.sort();
+        QCOMPARE(entryNames(folder.path()), staying);
+        QCOMPARE(readBytes(target), std::string("new text"));
+    }
+
+    // A backup copy a dead process left: the next save puts the old text
+    // back when the file differs from it (the rewrite was cut short), else
+    // just removes it, and says which; a live process's copy is left alone.
+    void aBackupLeftByADeadProcessIsHandledByTheNextSave_data() {
+        QTest::addColumn<QString>("fileNow");
+        QTest::addColumn<bool>("deadProcess");
+        QTest::addColumn<QString>("notice");  // a part of it; empty: none
+        QTest::newRow("cut short: the old text is put back")
+            << QStringLiteral("new new new new old text") << true << QStringLiteral("its old text was put back");
+        QTest::newRow("cut short before any byte: the copy goes")
+            << QStringLiteral("the old text") << true << QStringLiteral("interrupted before it changed the file");
+        QTest::newRow("a live process's copy stays") << QStringLiteral("new new new") << false << QString();
+    }
+    void aBackupLeftByADeadProcessIsHandledByTheNextSave() {
+        QFETCH(QString, fileNow);
+        QFETCH(bool, deadProcess);
+        QFETCH(QString, notice);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("target.txt");
+        writeBytes(target, fileNow.toStdString());
+        QVERIFY(hardLink(target, folder.filePath("link.txt")));
+        const QString backup = QStringLiteral(".orvelin-backup-%1-%2-0123456789abcdef")
+                                   .arg(qulonglong(statOf(target).st_ino))
+                                   .arg(deadProcess ? deadPid() : ::getpid());
+        writeBytes(folder.filePath(backup), "the old text");
+        QVERIFY(setMode(folder.filePath(backup), 0600));
+
+        {
+            AtomicFileWriter writer;
+            QCOMPARE(writer.open(encoded(target)), WriteStatus::Ok);
+            QCOMPARE(readBytes(target), notice.isEmpty() ? fileNow.toStdString() : std::string("the old text"));
+            QCOMPARE(int(writer.notices().size()), notice.isEmpty() ? 0 : 1);
+            if (!notice.isEmpty()) {
+                const QString said = QString::fromStdString(writer.notices().front());
+                QVERIFY2(said.contains(notice) && said.contains(target), qPrintable(said));
+            }
+        }  // dropped: no save
+
+        QCOMPARE(entryNames(folder.path()).contains(backup), notice.isEmpty());
+        QCOMPARE(readBytes(folder.filePath("link.txt")), readBytes(target));
+    }
+
+    // A file to be written in place whose folder takes no backup copy, with
+    // no folder of ours on its file system either: the save is refused,
+    // saying why, and the file is not touched.
+    void aWriteInPlaceWithNowhereForTheBackupIsRefused() {
+        if (!runningAsRoot()) QSKIP("mounting and saving as another user need root");
+        QTemporaryDir mountPoint;
+        ScopedMount mount = ScopedMount::tmpfs(mountPoint.path(), 1024);
+        if (mount.failed()) QSKIP(qPrintable(mount.error()));
+        const QString file = mountPoint.filePath("shared.txt");
+        QVERIFY(writeOwnedFile(file, "old text", 0, 0666));
+        QVERIFY(setMode(mountPoint.path(), 0755));
+        const std::string target = encoded(file);
+        const std::string folderName = encoded(mountPoint.path());
+
+        const int result = inChild([&] {
+            if (!becomeNobodyForGood()) return 99;
+            ::setenv("HOME", "/nonexistent", 1);
+            ::unsetenv("XDG_CACHE_HOME");
+            WriteFailure failure;
+            const WriteStatus status = replaceFileContents(target, "new text", &failure);
+            const bool said = failure.folder == folderName && failure.reason.find("backup copy") != std::string::npos;
+            return int(status) + (said ? 10 : 0);
+        });
+
+        QCOMPARE(result, int(WriteStatus::CannotCreate) + 10);
+        QCOMPARE(readBytes(file), std::string("old text"));
+        QCOMPARE(entryNames(mountPoint.path()), QStringList{"shared.txt"});
     }
 
     // The companion at the file size limit, started as a shell starts it
