@@ -98,9 +98,14 @@ UniqueFd createLockedFile(const std::string& directory, mode_t mode, std::string
     path.clear();
     UniqueFd fd;
 #ifdef O_TMPFILE
-    fd = UniqueFd(retryOnEintr([&] { return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
-    const bool unsupported = !fd.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
-    if (!fd.valid() && !unsupported) return fd;
+    // An unnamed file is of use only if it can be named later: through
+    // /proc, or by a process with the privilege to link a descriptor.
+    static const bool canName = ::geteuid() == 0 || ::access("/proc/self/fd", X_OK) == 0;
+    if (canName) {
+        fd = UniqueFd(retryOnEintr([&] { return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
+        const bool unsupported = !fd.valid() && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+        if (!fd.valid() && !unsupported) return fd;
+    }
 #endif
     for (int attempt = 0; !fd.valid() && attempt < 100; ++attempt) {
         path = directory + "/" + temporaryFileName();

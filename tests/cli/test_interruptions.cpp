@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,4 +139,33 @@ TEST(Interruption, ASignalTheCallerIgnoresStaysIgnored) {
     const Outcome outcome = companion.finish();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(readFile(out) == encoded(text, kCode));
+}
+
+// A save of OUT that a kill cut short left it torn, with its old text in a
+// backup copy beside it: the next run with -o OUT puts the old text back
+// before it writes, removes the copy, says so on standard error, and succeeds.
+TEST(Interruption, TheNextSaveOfAFileCutShortPutsItRightAndSaysSo) {
+    ScratchDir dir;
+    const std::string text = seededBytes(100000, 5);
+    const std::string input = dir.write("input", text);
+    const std::string out = dir.write("out", "torn: part new, part old");
+    ASSERT_EQ(link(out.c_str(), dir.path("second-link").c_str()), 0);  // so OUT is written in place
+    struct stat info {};
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string backup = ".orvelin-backup-" + std::to_string(info.st_ino) + "-" + std::to_string(gone) +
+                               "-00112233445566ff";
+    dir.write(backup, kOldContents);
+
+    const Outcome outcome = runCompanion({{"encode", input, "-o", out}, kCode, ""});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("orvelin-codec: a save of '" + out + "' was interrupted and left it partly written; "
+                               "its old text was put back"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(readFile(out) == encoded(text, kCode));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "out", "second-link"}));
 }
