@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using orvelin::platform::Answer;
@@ -426,6 +427,35 @@ private slots:
             QVERIFY2(text.startsWith(prefix), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("\nIts old text is kept in ")), qPrintable(text));
         }
+    }
+
+    // A save a kill cut short left the file torn and its old text in a backup
+    // copy beside it: the next Save puts the old text back first, tells the
+    // user in an information box, and then saves.
+    void saveAfterACrashPutsTheOldTextBackFirstAndSaysSo() {
+        const QString target = path("crashed.txt");
+        writeBytes(target, "torn: part new, part old");
+        QVERIFY(hardLink(target, path("second-link.txt")));  // so it is written in place
+        makeCurrentFile(target);
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        QCOMPARE(::waitpid(gone, nullptr, 0), gone);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        const QString backup = QStringLiteral(".orvelin-backup-%1-%2-00112233445566ff").arg(qulonglong(info.st_ino)).arg(gone);
+        writeBytes(path(backup), "the old text");
+        setEditorText("the new text");
+
+        runCommand([] { trigger("N5"); });
+
+        QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
+        const MessageBoxRequest& box = prompts_->messages.first();
+        QCOMPARE(box.caption, QStringLiteral("Information"));
+        QCOMPARE(box.icon, Icon::Information);
+        QVERIFY2(box.text.contains(target) && box.text.contains(QStringLiteral("its old text was put back")),
+                 qPrintable(box.text));
+        QCOMPARE(readBytes(target), std::string("the new text"));
+        QVERIFY(!QFileInfo::exists(path(backup)));
     }
 
     void saveAsWhereNoFileCanBeCreatedSaysSo() {
