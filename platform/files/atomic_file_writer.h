@@ -78,13 +78,15 @@ public:
     // Whether the target is written in place rather than replaced.
     bool writesInPlace() const;
 
-    // The temporary file beside the target while there is one (empty
-    // otherwise), for a caller that wants to name it.
+    // The temporary file beside the target while it has a name (empty
+    // otherwise: none, or one made unnamed), for a caller that wants to name it.
     std::string temporaryPath() const;
 
-    // Removes every temporary file of every writer still open. Only unlink()
-    // is called, so a signal handler may call this (SIGINT, SIGTERM, SIGHUP in
-    // the companion) before the process ends; the targets stay as they were.
+    // Removes every named temporary file and backup copy of every writer
+    // still open. Only unlink() is called, so a signal handler may call this
+    // (SIGINT, SIGTERM, SIGHUP in the companion) before the process ends; the
+    // targets stay as they were, provided the signals are held off while
+    // commit() runs, so that no backup copy goes while its target is rewritten.
     static void removeTemporaryFilesNow() noexcept;
 
 private:
