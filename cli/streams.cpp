@@ -101,7 +101,7 @@ int readToEnd(int fd, ByteBuffer& buffer) {
     }
 }
 
-// A pipe holds 64 KiB by default, so a large result crosses it in many small
+// A pipe holds 64 KiB by default, so a large text crosses it in many small
 // hand-overs between writer and reader; a wider pipe makes far fewer. Where
 // the system says no, the writes just go the slower way. Leaves anything but
 // a pipe alone.
@@ -311,6 +311,7 @@ int InputSpool::appendAll(int fd, bool& readFailed) {
     // From a pipe the kernel moves the pages itself, a copy saved.
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        widenPipe(fd);  // larger hand-overs from the writer
         for (;;) {
             auto offset = static_cast<loff_t>(size_);
             const ssize_t moved = retryOnEintr(
@@ -350,7 +351,9 @@ std::optional<FileAtPlaces> InputSpool::file(const std::string& name) const {
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
     : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), file_(FileAtPlaces::open(fd, name_)) {
     std::string folder;
-    if (!file_) (void)spool_.create(folder);  // where it cannot, the input is kept in memory instead
+    if (file_) return;
+    widenPipe(fd);
+    (void)spool_.create(folder);  // where it cannot, the input is kept in memory instead
 }
 
 // A short piece ends the input for good: a terminal would otherwise wait for
