@@ -356,6 +356,9 @@ private slots:
         QTest::newRow("own file in a sticky folder") << 01777 << true << kNobody << 0644 << WriteStatus::Ok << false;
         QTest::newRow("read-only file in a sticky folder")
             << 01777 << true << 0u << 0644 << WriteStatus::CannotCreate << false;
+        // Written in place, it would need a backup copy of a text nobody may read.
+        QTest::newRow("write-only file in a folder nobody may add to")
+            << 0755 << true << 0u << 0222 << WriteStatus::CannotCreate << false;
         QTest::newRow("new file in a folder nobody may add to")
             << 0755 << false << 0u << 0 << WriteStatus::CannotCreate << true;
     }
