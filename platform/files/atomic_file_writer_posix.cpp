@@ -1,6 +1,7 @@
 // Saving on POSIX: replace through a temporary sibling when that changes
-// nothing but the contents, else rewrite in place with the space reserved
-// first (the rule is told in atomic_file_writer.h).
+// nothing but the contents, else rewrite in place after a backup copy of the
+// old text, with the space reserved first (the rule is told in
+// atomic_file_writer.h).
 #include "platform/files/atomic_file_writer.h"
 
 #include "platform/files/backup_copy.h"
