@@ -106,3 +106,30 @@ awk -v ours="$ours" -v theirs="$theirs" -v user="$user" -v sys="$sys" -v peak="$
          ours / theirs, ours / theirs <= 0.5 ? "met" : "MISSED", least_ours / least_theirs, cpu_ours / cpu_theirs,
          peak, peak < 64 ? "met" : "MISSED", sys * 1000, user * 1000, sys < user ? "met" : "MISSED"
 }'
+
+# From a pipe against from the file: the same command with its input given
+# through `cat FILE |` (which spools it in the temporary folder) and named
+# (read in place). Both through a shell, so only the input's way differs; the
+# pipe's side includes cat's own work of pushing the bytes through. Peak
+# memory is orvelin-codec's own, under /usr/bin/time at the pipe's end.
+# `cat FILE | cat` shows what the pipe itself costs on this machine.
+pipe_vs_file() {
+  local name="$1" command="$2" input="$3" csv="$work/$1-pipe.csv"
+  hyperfine --output=pipe --warmup 1 --runs 10 --export-csv "$csv" \
+    "$companion $command $input" "cat $input | $companion $command" "cat $input | cat" >/dev/null 2>&1
+  local peak
+  peak="$(cat "$input" | /usr/bin/time -f '%M' -o "$work/peak" "$companion" "$command" | cat >/dev/null;
+          awk '{ printf "%.1f", $1 / 1024 }' "$work/peak")"
+  awk -F, -v name="$name" -v peak="$peak" '
+    NR == 2 { wall[1] = $4; cpu[1] = $5 + $6; least[1] = $7 }
+    NR == 3 { wall[2] = $4; cpu[2] = $5 + $6; least[2] = $7 }
+    NR == 4 { wall[3] = $4 }
+    END {
+      printf "%s from a pipe: %7.1f ms wall vs %7.1f ms from the file, ratio %.2f (goal <= 1.20) %s [fastest runs %.2f, CPU incl. cat %.2f; the pipe alone, cat | cat: %.1f ms]; peak %.1f MiB (goal < 64) %s\n",
+             name, wall[2] * 1000, wall[1] * 1000, wall[2] / wall[1], wall[2] / wall[1] <= 1.2 ? "met" : "MISSED",
+             least[2] / least[1], cpu[2] / cpu[1], wall[3] * 1000, peak, peak < 64 ? "met" : "MISSED"
+    }' "$csv"
+}
+
+pipe_vs_file decode decode "$work/plain.orv"
+pipe_vs_file encode encode "$work/plain.txt"

@@ -125,11 +125,13 @@ const char* helpText() {
 Encodes or decodes FILE (standard input when FILE is absent or "-") with a
 session code, byte for byte as Orvelin's window does, and writes the result to
 standard output, or with -o OUT (--output OUT) to OUT ("-o -" is standard
-output). A full disk or the file size limit leaves OUT as it was; only an I/O
-error while OUT is rewritten in place (a file with other links, or in a folder
-that takes no new files) can leave it partly written, and the message says so.
-Ended by SIGINT, SIGTERM or SIGHUP, it removes its temporary file first and OUT
-stays as it was.
+output). OUT keeps its old text until the new one is whole on disk, also when
+the run is killed: a file rewritten in place (other links, or a folder that
+takes no new files) gets a backup copy first, and the next save of OUT puts
+back the old text of one cut short. A full disk or the file size limit leaves
+OUT as it was. Ended by SIGINT, SIGTERM or SIGHUP, it removes its temporary
+file first and OUT stays as it was. Input from a pipe goes to an unnamed file
+in $TMPDIR (else /tmp) first, so that it costs little memory.
 
 Every byte is coded as given, zero bytes and bare line feeds included. The
 window's editor differs: it holds a text only up to its first zero byte, and

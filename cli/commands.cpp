@@ -241,6 +241,21 @@ int decodeFromFile(const FileAtPlaces& file, std::string_view code, const std::o
     return kSuccess;
 }
 
+// Decodes what a pipe or a terminal gives, once all of it is in the spool.
+int decodeSpooled(const InputSource& input, InputSpool& spool, const std::string& folder, std::string_view code,
+                  const std::optional<std::string>& outputPath) {
+    bool readFailed = false;
+    if (const int failure = spool.appendAll(input.descriptor(), readFailed); failure != 0) {
+        return report(kFailure, readFailed ? withSystemReason("cannot read " + input.name(), failure)
+                                           : withSystemReason("cannot keep " + input.name() +
+                                                                  " in the temporary folder " + folder,
+                                                              failure));
+    }
+    const std::optional<FileAtPlaces> file = spool.file(input.name());
+    if (!file) return report(kFailure, withSystemReason("cannot read " + input.name(), errno));
+    return decodeFromFile(*file, code, outputPath);
+}
+
 // ---- the run --------------------------------------------------------------
 
 int usageError(const std::string& message) {
@@ -313,9 +328,15 @@ int gatherAndCode(const Request& request) {
             PieceReader pieces(input.descriptor(), input.name(), kEncodePieceSize);
             return encodeStreaming(pieces, code, request.outputPath);
         }
-        // A pipe cannot be read again at its middle: it is held whole.
         if (const std::optional<FileAtPlaces> file = FileAtPlaces::open(input.descriptor(), input.name()))
             return decodeFromFile(*file, code, request.outputPath);
+        // A pipe cannot be read again at its middle, and nothing may be
+        // written before the check at its end has passed: it goes to a spool
+        // first, where it is read like a file.
+        InputSpool spool;
+        std::string folder;
+        if (spool.create(folder)) return decodeSpooled(input, spool, folder, code, request.outputPath);
+        // Where the temporary folder takes no file, it is held in memory.
     }
     ByteBuffer text;
     if (!input.readAll(text, error)) return report(kFailure, error);

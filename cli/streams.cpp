@@ -8,6 +8,9 @@
 #include "platform/files/wide_path.h"
 
 #include <io.h>
+#else
+#include "platform/files/posix_io.h"
+#include "platform/files/spool_file.h"
 #endif
 
 #include <algorithm>
@@ -98,7 +101,7 @@ int readToEnd(int fd, ByteBuffer& buffer) {
     }
 }
 
-// A pipe holds 64 KiB by default, so a large result crosses it in many small
+// A pipe holds 64 KiB by default, so a large text crosses it in many small
 // hand-overs between writer and reader; a wider pipe makes far fewer. Where
 // the system says no, the writes just go the slower way. Leaves anything but
 // a pipe alone.
@@ -274,8 +277,84 @@ bool FileAtPlaces::read(std::uint64_t offset, char* into, std::size_t size, std:
 #endif
 }
 
+// ---- InputSpool -----------------------------------------------------------
+
+InputSpool::~InputSpool() {
+    if (fd_ >= 0) close(fd_);
+}
+
+#ifdef _WIN32
+bool InputSpool::create(std::string& folder) {
+    folder.clear();
+    errno = ENOSYS;
+    return false;
+}
+int InputSpool::append(std::string_view) { return ENOSYS; }
+int InputSpool::appendAll(int, bool& readFailed) {
+    readFailed = false;
+    return ENOSYS;
+}
+std::optional<FileAtPlaces> InputSpool::file(const std::string&) const { return std::nullopt; }
+#else
+bool InputSpool::create(std::string& folder) {
+    fd_ = platform::files::createSpoolFile(folder).release();
+    return fd_ >= 0;
+}
+
+// Written at its offset, so the descriptor stays at the start, where
+// FileAtPlaces counts from.
+int InputSpool::append(std::string_view bytes) { return platform::files::writeAllAt(fd_, bytes, size_); }
+
+int InputSpool::appendAll(int fd, bool& readFailed) {
+    readFailed = false;
+#ifdef __linux__
+    // From a pipe the kernel moves the pages itself, a copy saved.
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        widenPipe(fd);  // larger hand-overs from the writer
+        for (;;) {
+            auto offset = static_cast<loff_t>(size_);
+            const ssize_t moved = retryOnEintr(
+                [&] { return splice(fd, nullptr, fd_, &offset, kStreamChunk, SPLICE_F_MOVE | SPLICE_F_MORE); });
+            if (moved == 0) return 0;
+            if (moved < 0) {
+                if (errno == EINVAL && size_ == 0) break;  // this spool's file system takes no splice
+                const int error = errno;
+                // Which side failed: a read of nothing tells.
+                readFailed = error != ENOSPC && error != EFBIG && error != EIO && error != EDQUOT;
+                return error;
+            }
+            size_ += static_cast<std::uint64_t>(moved);
+        }
+    }
+#endif
+    const auto buffer = std::make_unique<char[]>(kStreamChunk);
+    for (;;) {
+        std::size_t got = 0;
+        if (const int failure = readFully(fd, buffer.get(), kStreamChunk, got); failure != 0) {
+            readFailed = true;
+            return failure;
+        }
+        if (got == 0) return 0;
+        if (const int failure = append({buffer.get(), got}); failure != 0) return failure;
+    }
+}
+
+std::optional<FileAtPlaces> InputSpool::file(const std::string& name) const {
+    if (fd_ < 0) return std::nullopt;
+    return FileAtPlaces::open(fd_, name);
+}
+#endif
+
+// ---- PieceReader ----------------------------------------------------------
+
 PieceReader::PieceReader(int fd, std::string name, std::size_t pieceSize)
-    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), file_(FileAtPlaces::open(fd, name_)) {}
+    : fd_(fd), name_(std::move(name)), pieceSize_(pieceSize), file_(FileAtPlaces::open(fd, name_)) {
+    std::string folder;
+    if (file_) return;
+    widenPipe(fd);
+    (void)spool_.create(folder);  // where it cannot, the input is kept in memory instead
+}
 
 // A short piece ends the input for good: a terminal would otherwise wait for
 // more after the user ended it, and a file that grows meanwhile would give
@@ -290,7 +369,7 @@ bool PieceReader::next(std::string_view& piece, std::string& error) {
     return read;
 }
 
-bool PieceReader::nextFromFile(std::string_view& piece, std::string& error) {
+bool PieceReader::readPiece(std::string_view& piece, std::string& error) {
     if (!piece_) piece_.reset(new char[pieceSize_]);
     std::size_t got = 0;
     if (const int failure = readFully(fd_, piece_.get(), pieceSize_, got); failure != 0) {
@@ -298,11 +377,24 @@ bool PieceReader::nextFromFile(std::string_view& piece, std::string& error) {
         return false;
     }
     piece = {piece_.get(), got};
+    return true;
+}
+
+bool PieceReader::nextFromFile(std::string_view& piece, std::string& error) {
+    if (!readPiece(piece, error)) return false;
     checksums_.push_back(checksumOf(piece));
     return true;
 }
 
 bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
+    if (spool_.created()) {
+        if (!readPiece(piece, error)) return false;
+        if (const int failure = spool_.append(piece); failure != 0) {
+            error = withSystemReason("cannot keep " + name_ + " in the temporary folder", failure);
+            return false;
+        }
+        return true;
+    }
     if (!kept_.reserveMore(pieceSize_)) {
         error = readFailure(ENOMEM);
         return false;
@@ -320,6 +412,15 @@ bool PieceReader::nextKept(std::string_view& piece, std::string& error) {
 
 bool PieceReader::again(std::size_t index, std::size_t size, std::string_view& piece, std::string& error) {
     const std::uint64_t offset = std::uint64_t{index} * pieceSize_;
+    if (spool_.created()) {
+        if (!spooled_) spooled_ = spool_.file(name_);
+        if (!spooled_ || !spooled_->read(offset, piece_.get(), size, error)) {
+            if (!spooled_) error = readFailure(EBADF);
+            return false;
+        }
+        piece = {piece_.get(), size};
+        return true;
+    }
     if (!file_) {
         piece = kept_.view().substr(static_cast<std::size_t>(offset), size);
         return true;
@@ -348,7 +449,11 @@ std::string describeWriteFailure(files::WriteStatus status, const files::WriteFa
     std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
     const std::string reason = files::describeWriteFailure(failure);
     if (!reason.empty()) what += ": " + reason;
-    if (status == files::WriteStatus::PartlyWritten) what += " (it now holds part of the new text)";
+    if (status == files::WriteStatus::PartlyWritten) {
+        what += " (it now holds part of the new text";
+        if (!failure.keptCopy.empty()) what += "; its old text is kept in '" + failure.keptCopy + "'";
+        what += ")";
+    }
     return what;
 }
 
@@ -447,7 +552,10 @@ bool ResultSink::open(const std::optional<std::string>& path, std::string& error
     catchInterruptions();
     const InterruptionsHeld held;
     file_.emplace();
-    return fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
+    const bool opened = fileStep([&] { return file_->open(*path_); }, *file_, *path_, error);
+    // What was found of an earlier save that was cut short, and done about it.
+    for (const std::string& notice : file_->notices()) report(kSuccess, notice);
+    return opened;
 }
 
 bool ResultSink::write(std::string_view bytes, std::string& error) {

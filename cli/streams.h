@@ -145,10 +145,45 @@ private:
     std::uint64_t size_;
 };
 
+// What a pipe or a terminal gives, copied as it comes into an unnamed file
+// in the temporary folder ($TMPDIR, else /tmp), which goes with the process
+// whatever ends it: read back at chosen places, such an input costs a few
+// MiB of memory at any size. Not on Windows, where such an input is held in
+// memory.
+class InputSpool {
+public:
+    InputSpool() = default;
+    InputSpool(const InputSpool&) = delete;
+    InputSpool& operator=(const InputSpool&) = delete;
+
+    // Creates the file; false (errno set, `folder` naming the folder) when
+    // the temporary folder takes none.
+    bool create(std::string& folder);
+    bool created() const { return fd_ >= 0; }
+
+    // Appends bytes at the end: 0, or the errno value of the failure.
+    int append(std::string_view bytes);
+    // Appends all that `fd` gives until it ends, straight from a pipe where
+    // the system can: 0, or the errno value of the failure of either side;
+    // `readFailed` says which.
+    int appendAll(int fd, bool& readFailed);
+
+    std::uint64_t size() const { return size_; }
+    // The spooled bytes, to be read at chosen places.
+    std::optional<FileAtPlaces> file(const std::string& name) const;
+
+    ~InputSpool();
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // An input read in pieces of one size (the last may be shorter), any of
 // which can be had again later: a regular file is read again where the piece
 // lay, so memory stays one piece; anything else (a pipe, a terminal) cannot
-// be, so what it gave is kept.
+// be, so what it gave goes to a spool (InputSpool) and is read again from
+// there, or, when the temporary folder takes no file, is kept in memory.
 class PieceReader {
 public:
     PieceReader(int fd, std::string name, std::size_t pieceSize);
@@ -165,6 +200,7 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    bool readPiece(std::string_view& piece, std::string& error);
     bool nextFromFile(std::string_view& piece, std::string& error);
     bool nextKept(std::string_view& piece, std::string& error);
     std::string readFailure(int error) const;
@@ -173,9 +209,11 @@ private:
     std::string name_;
     std::size_t pieceSize_;
     std::optional<FileAtPlaces> file_;  // a regular file, read again where a piece lay
-    std::unique_ptr<char[]> piece_;  // a regular file's current piece
+    std::unique_ptr<char[]> piece_;  // a regular file's or a spooled input's current piece
     std::vector<std::uint64_t> checksums_;  // a regular file's, one per piece
-    ByteBuffer kept_;                // everything else's whole input
+    InputSpool spool_;               // everything else's whole input, when the temporary folder takes it
+    std::optional<FileAtPlaces> spooled_;
+    ByteBuffer kept_;                // else kept in memory
     bool ended_ = false;
 };
 

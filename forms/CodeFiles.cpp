@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -173,7 +174,14 @@ bool TUwens::LoadTextFile(const QString& path) {
 
 void TUwens::WriteTextFile(const QString& path) {
     files::WriteFailure failure;
-    switch (files::replaceFileContents(nativePath(path), *SMT->sharedText8(), &failure)) {
+    std::vector<std::string> notices;
+    const files::WriteStatus status = files::replaceFileContents(nativePath(path), *SMT->sharedText8(), &failure, &notices);
+    // An earlier save of this file that was cut short (a crash, a kill) was
+    // found and dealt with first: the user hears of it, whatever came next.
+    for (const std::string& notice : notices)
+        ui::showMessage(fromSystemText(notice), QStringLiteral("Information"), ui::Icon::Information, ui::Buttons::Ok,
+                        this);
+    switch (status) {
     case files::WriteStatus::Ok:
         return;
     case files::WriteStatus::CannotCreate:
@@ -183,6 +191,9 @@ void TUwens::WriteTextFile(const QString& path) {
         throw ui::PlatformError(QStringLiteral("Stream write error"));
     case files::WriteStatus::PartlyWritten:
         throw ui::PlatformError(QStringLiteral("Stream write error\n%1 is left partly written: %2")
-                                    .arg(path, fromSystemText(failure.reason)));
+                                    .arg(path, fromSystemText(failure.reason)) +
+                                (failure.keptCopy.empty() ? QString()
+                                                          : QStringLiteral("\nIts old text is kept in %1")
+                                                                .arg(QFile::decodeName(failure.keptCopy.c_str()))));
     }
 }

@@ -8,7 +8,11 @@
 namespace orvelin::platform::files {
 
 WriteFailure systemFailure(int error, std::string folder) {
-    return WriteFailure{error, systemErrorText(error), std::move(folder)};
+    WriteFailure failure;
+    failure.error = error;
+    failure.reason = systemErrorText(error);
+    failure.folder = std::move(folder);
+    return failure;
 }
 
 WriteStatus AtomicFileWriter::fail(WriteStatus status, WriteFailure failure) {
@@ -21,8 +25,11 @@ WriteStatus AtomicFileWriter::fail(WriteStatus status, WriteFailure failure) {
 
 // A failure in place is partial once a byte of the new text has reached the file.
 WriteStatus AtomicFileWriter::failInPlace(int error) {
-    return fail(inPlaceTouched(*state_->files) ? WriteStatus::PartlyWritten : WriteStatus::WriteError,
-                systemFailure(error));
+    SaveFiles& files = *state_->files;
+    WriteFailure failure = systemFailure(error);
+    const bool partly = inPlaceTouched(files) && putOldTextBack(files, failure.keptCopy) != 0;
+    if (!partly) failure.keptCopy.clear();
+    return fail(partly ? WriteStatus::PartlyWritten : WriteStatus::WriteError, std::move(failure));
 }
 
 // The file is whole; the writer takes nothing more.

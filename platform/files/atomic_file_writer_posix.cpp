@@ -1,13 +1,16 @@
 // Saving on POSIX: replace through a temporary sibling when that changes
-// nothing but the contents, else rewrite in place with the space reserved
-// first (the rule is told in atomic_file_writer.h).
+// nothing but the contents, else rewrite in place after a backup copy of the
+// old text, with the space reserved first (the rule is told in
+// atomic_file_writer.h).
 #include "platform/files/atomic_file_writer.h"
 
+#include "platform/files/backup_copy.h"
 #include "platform/files/file_metadata.h"
 #include "platform/files/in_place_file.h"
 #include "platform/files/posix_io.h"
 #include "platform/files/retry_on_eintr.h"
 #include "platform/files/save_files.h"
+#include "platform/files/save_leftovers.h"
 #include "platform/files/spool_file.h"
 #include "platform/files/target_path.h"
 #include "platform/files/temporary_sibling.h"
@@ -24,7 +27,9 @@ namespace {
 
 WriteFailure notRegularFile(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return systemFailure(EISDIR);
-    return WriteFailure{0, "not a regular file", std::string()};
+    WriteFailure failure;
+    failure.reason = "not a regular file";
+    return failure;
 }
 
 // A device, FIFO or folder in the target's place would be destroyed or
@@ -62,16 +67,35 @@ UniqueFd openExistingTarget(const std::string& path, struct stat& st, std::optio
 
 struct SaveFiles {
     std::string target;
+    struct stat old {};                       // an existing target's status when the save began
     std::optional<TemporarySibling> sibling;  // Replace
     std::optional<InPlaceFile> inPlace;       // an existing target
     UniqueFd spool;                           // InPlaceSpooled
+    BackupCopy backup;                        // in place: the old text until the new one is whole
+
+    // A writer dropped half-way through a rewrite in place puts the old text back.
+    ~SaveFiles() {
+        std::string kept;
+        if (backup.made() && inPlace && inPlace->touched()) (void)putOldTextBack(*this, kept);
+        else backup.remove();
+    }
 };
 
 void SaveFilesDeleter::operator()(SaveFiles* files) const noexcept { delete files; }
 
+namespace {
+
+// The step before the first byte goes in place.
+WriteStatus backUp(SaveFiles& files, WriteFailure& failure) {
+    return files.backup.make(files.target, files.old, failure);
+}
+
+}  // namespace
+
 WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalSize) {
     state_.reset();
     failure_ = WriteFailure();
+    notices_.clear();
     if (path.empty()) return fail(WriteStatus::CannotCreate, systemFailure(ENOENT));
     const std::optional<SaveTarget> target = locateSaveTarget(path);
     if (!target) return fail(WriteStatus::CannotCreate, systemFailure(errno));
@@ -84,6 +108,7 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
     state->targetExisted = target->exists;
 
     if (!target->exists) {
+        removeDeadTemporaryFiles(state->directory);
         // A new file gets 0666 less the umask, as one created directly would.
         files.sibling.emplace(state->directory, 0666);
         if (!files.sibling->created())
@@ -96,6 +121,13 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
     std::optional<WriteFailure> refusal;
     UniqueFd fd = openExistingTarget(target->path, old, refusal);
     if (refusal) return fail(WriteStatus::CannotCreate, *refusal);
+    if (const int error = recoverInterruptedSaves(target->path, fd.get(), old, notices_); error != 0) {
+        WriteFailure failure = systemFailure(error);
+        failure.reason += " (putting back the old text a save that was interrupted left in a backup copy)";
+        return fail(WriteStatus::CannotCreate, failure);
+    }
+    if (::fstat(fd.get(), &old) != 0) return fail(WriteStatus::CannotCreate, systemFailure(errno));
+    files.old = old;
     if (old.st_nlink == 1) {
         files.sibling.emplace(state->directory, 0600);
         if (!files.sibling->created() || !carryOverMetadata(fd.get(), old, files.sibling->fd()))
@@ -105,13 +137,15 @@ WriteStatus AtomicFileWriter::open(const std::string& path, std::uint64_t finalS
     state_ = std::move(state);
     if (files.sibling) return status_ = WriteStatus::Ok;
 
+    state_->mode = finalSize != kSizeUnknown ? State::Mode::InPlaceDirect : State::Mode::InPlaceSpooled;
+    WriteFailure backupFailure;
+    if (const WriteStatus status = backUp(files, backupFailure); status != WriteStatus::Ok)
+        return fail(status, backupFailure);
     if (finalSize != kSizeUnknown) {
-        state_->mode = State::Mode::InPlaceDirect;
         if (const int error = files.inPlace->reserve(finalSize); error != 0)
             return fail(WriteStatus::WriteError, systemFailure(error));
         return status_ = WriteStatus::Ok;
     }
-    state_->mode = State::Mode::InPlaceSpooled;
     std::string spoolFolder;
     files.spool = createSpoolFile(spoolFolder);
     if (!files.spool.valid()) return fail(WriteStatus::CannotCreate, systemFailure(errno, spoolFolder));
@@ -140,17 +174,39 @@ int moveSiblingOntoTarget(SaveFiles& files, bool /*targetExisted*/) {
     return error;
 }
 
-// An existing target was opened in place when the save began.
-int openTargetInPlace(SaveFiles& /*files*/) { return 0; }
+// An existing target was opened in place when the save began; its old text
+// is backed up now that it is to be rewritten after all.
+int openTargetInPlace(SaveFiles& files) {
+    WriteFailure failure;
+    if (backUp(files, failure) != WriteStatus::Ok) return failure.error != 0 ? failure.error : EIO;
+    return 0;
+}
 
 int rewriteFromHeld(SaveFiles& files, std::uint64_t held) {
     return files.inPlace->copyFrom(files.sibling ? files.sibling->fd() : files.spool.get(), held);
 }
 
-int finishInPlace(SaveFiles& files) { return files.inPlace->finish(); }
+int finishInPlace(SaveFiles& files) {
+    const int error = files.inPlace->finish();
+    if (error == 0) files.backup.remove();  // the new text is whole on disk
+    return error;
+}
 
 void removeSibling(SaveFiles& files) {
     if (files.sibling) files.sibling->remove();
+    if (!inPlaceTouched(files)) files.backup.remove();
+}
+
+int putOldTextBack(SaveFiles& files, std::string& keptCopy) {
+    keptCopy.clear();
+    if (!files.backup.made()) return EIO;
+    const int error = files.backup.putBack(files.inPlace->fd());
+    if (error != 0) {
+        keptCopy = files.backup.path();
+        return error;
+    }
+    files.backup.remove();
+    return 0;
 }
 
 int notOpenError() { return EBADF; }

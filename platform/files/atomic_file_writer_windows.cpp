@@ -341,6 +341,12 @@ void removeSibling(SaveFiles& files) {
     if (files.sibling) files.sibling->remove();
 }
 
+// No backup copy is made here: what was written stays.
+int putOldTextBack(SaveFiles& /*files*/, std::string& keptCopy) {
+    keptCopy.clear();
+    return ERROR_NOT_SUPPORTED;
+}
+
 int notOpenError() { return ERROR_INVALID_HANDLE; }
 
 void setLastSystemError(int error) { SetLastError(static_cast<DWORD>(error)); }

@@ -35,6 +35,8 @@ public:
     // Whether a byte of the new text has reached the file.
     bool touched() const { return written_ > 0 || cut_; }
 
+    int fd() const { return fd_.get(); }
+
 private:
     void restoreOldSize();
 

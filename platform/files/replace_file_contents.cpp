@@ -5,12 +5,14 @@
 
 namespace orvelin::platform::files {
 
-WriteStatus replaceFileContents(const std::string& path, std::string_view bytes, WriteFailure* failure) {
+WriteStatus replaceFileContents(const std::string& path, std::string_view bytes, WriteFailure* failure,
+                                std::vector<std::string>* notices) {
     AtomicFileWriter writer;
     WriteStatus status = writer.open(path, bytes.size());
     if (status == WriteStatus::Ok) status = writer.write(bytes);
     if (status == WriteStatus::Ok) status = writer.commit();
     if (failure) *failure = writer.failure();
+    if (notices) *notices = writer.notices();
     return status;
 }
 

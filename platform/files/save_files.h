@@ -47,8 +47,13 @@ int openTargetInPlace(SaveFiles& files);
 int rewriteFromHeld(SaveFiles& files, std::uint64_t held);
 // The target cut to the bytes written and flushed.
 int finishInPlace(SaveFiles& files);
-// Nothing more goes to a temporary file that is no longer wanted.
+// Nothing more goes to a temporary file that is no longer wanted; a backup
+// copy goes too unless the target was touched and its old text is not back.
 void removeSibling(SaveFiles& files);
+// After a failure in place: the old text back from the backup copy, 0 when
+// it is (the copy is then removed), else the error. `keptCopy` names the copy
+// kept.
+int putOldTextBack(SaveFiles& files, std::string& keptCopy);
 
 // The error a call on a writer that is not open reports.
 int notOpenError();

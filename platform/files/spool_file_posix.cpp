@@ -1,6 +1,6 @@
 #include "platform/files/spool_file.h"
 
-#include "platform/files/retry_on_eintr.h"
+#include "platform/files/save_leftovers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,23 +16,19 @@ std::string spoolFolder() {
     return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
 }
 
-// Named for an instant only, where the system has no unnamed files.
-UniqueFd createAndUnlink(const std::string& folder) {
-    std::string name = folder + "/.orvelin-spool-XXXXXX";
-    UniqueFd fd(retryOnEintr([&] { return ::mkostemp(name.data(), O_CLOEXEC); }));
-    if (fd.valid()) ::unlink(name.c_str());
-    return fd;
-}
-
 }  // namespace
 
 UniqueFd createSpoolFile(std::string& folder) {
     folder = spoolFolder();
-#ifdef O_TMPFILE
-    UniqueFd fd(retryOnEintr([&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }));
-    if (fd.valid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-#endif
-    return createAndUnlink(folder);
+    std::string named;
+    UniqueFd fd = createLockedFile(folder, 0600, named);
+    if (fd.valid() && !named.empty()) {
+        // Named for an instant only, where the system has no unnamed files;
+        // what a process killed in such an instant left goes now.
+        ::unlink(named.c_str());
+        removeDeadTemporaryFiles(folder);
+    }
+    return fd;
 }
 
 }  // namespace orvelin::platform::files

@@ -1,7 +1,9 @@
 #pragma once
-// A file of a fresh hidden name (".orvelin-save-…") in the target's folder,
-// removed again unless it has been moved onto the target. Every one alive is
-// listed where a signal handler can reach it: removeAllTemporarySiblingsNow().
+// A new file in the target's folder that is to take the target's place. It
+// has no name while it is written where the file system allows (a kill then
+// leaves nothing), and gets a hidden one (".orvelin-save-…") only for the
+// instant before it is moved onto the target; see save_leftovers.h for how a
+// later save removes what a dead process left. Removed again unless moved.
 #ifndef _WIN32
 
 #include "platform/files/unique_fd.h"
@@ -23,21 +25,28 @@ public:
     bool created() const { return fd_.valid(); }
     int error() const { return error_; }
     int fd() const { return fd_.get(); }
+    // Its name while it has one; empty else.
     const std::string& path() const { return path_; }
 
-    // rename() onto the target: 0, or the error.
+    // Named, then renamed onto the target: 0, or the error. On an error it
+    // stays what it was, and can still be read.
     int moveOnto(const std::string& target);
     // Removes it now (closing it too).
     void remove();
 
 private:
+    void list();
+    void unlist();
+
+    std::string directory_;
     std::string path_;
     UniqueFd fd_;
     int error_ = 0;
     int slot_ = -1;
 };
 
-// Unlinks every temporary sibling still alive; async-signal-safe.
+// Unlinks every temporary file and backup copy of a save still under way;
+// async-signal-safe.
 void removeAllTemporarySiblingsNow() noexcept;
 
 }  // namespace orvelin::platform::files

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvelin::platform::files {
 
@@ -31,6 +32,9 @@ ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::stri
 // that changes nothing else about the file, else in place with the new size
 // reserved first. Writes through a symbolic link. `failure`, when given, says
 // why a save failed.
-WriteStatus replaceFileContents(const std::string& path, std::string_view bytes, WriteFailure* failure = nullptr);
+// `notices`, when given, gets what was found and done about an earlier save
+// of the file that was cut short (AtomicFileWriter::notices()).
+WriteStatus replaceFileContents(const std::string& path, std::string_view bytes, WriteFailure* failure = nullptr,
+                                std::vector<std::string>* notices = nullptr);
 
 }  // namespace orvelin::platform::files

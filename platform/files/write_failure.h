@@ -11,14 +11,15 @@ enum class WriteStatus {
     CannotCreate,   // refused before any byte was written: the file or its temporary sibling cannot be
                     // created or opened, or the target is not a regular file; the old file is as it was
     WriteError,     // a write, the space reservation or the final sync failed; the old file is as it was
-    PartlyWritten,  // a write in place failed after its first byte (an I/O error in the middle): the file
-                    // holds part of the new text
+    PartlyWritten,  // a write in place failed after its first byte (an I/O error in the middle) and the old
+                    // text could not be put back: the file holds part of the new text
 };
 
 struct WriteFailure {
     int error = 0;       // errno on POSIX, GetLastError() on Windows; 0 when there is none
     std::string reason;  // the system's text for it, UTF-8 ("Permission denied")
     std::string folder;  // the folder that refused, when it is the cause; empty otherwise
+    std::string keptCopy;  // PartlyWritten: where the backup copy of the old text was kept, when there is one
 };
 
 // "Permission denied", or "Folder /srv/share: Permission denied" when the

@@ -112,16 +112,34 @@ TEST(Decode, InPiecesGivesTheWholeTextsDecoding) {
     }
 }
 
+// From a file or a pipe (which waits in a spool until its end is known),
+// to -o or standard output: a text that fails the check writes nothing.
 TEST(Decode, AFileFailingTheCheckWritesNothing) {
     ScratchDir dir;
-    std::string encodedText = encoded(escapeHeavyBytes(100000, 3), kCode);
-    // The first character takes part in the check.
-    encodedText[0] = static_cast<char>(encodedText[0] == 'A' ? 'B' : 'A');
-    const std::string out = dir.write("plain.out", "kept\r\n");
-    const Outcome outcome = runCompanion({{"decode", dir.write("encoded.orv", encodedText), "-o", out}, kCode, ""});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("Декодирование не возможно!"), std::string::npos) << outcome.err;
-    EXPECT_EQ(readFile(out), "kept\r\n");
+    const std::string good = encoded(escapeHeavyBytes(3 * orvelin::cli::kDecodePieceSize, 3), kCode);
+    std::string firstChanged = good;
+    // The first character and the one in the middle take part in the check.
+    firstChanged[0] = static_cast<char>(firstChanged[0] == 'A' ? 'B' : 'A');
+    std::string middleChanged = good;
+    char& middle = middleChanged[(good.size() - 1) / 2];
+    middle = static_cast<char>(middle == 'A' ? 'B' : 'A');
+    for (const std::string& text : {firstChanged, middleChanged}) {
+        std::string plain;
+        ASSERT_EQ(orvelin::codec::decode(text, kCode, plain), orvelin::codec::Outcome::NotEncoded);
+        for (const InputWay input : kInputWays) {
+            for (const bool toFile : {false, true}) {
+                SCOPED_TRACE(std::string(describe(input)) + (toFile ? " to -o" : " to standard output"));
+                const std::string out = dir.write("plain.out", "kept\r\n");
+                Invocation run = readingText({{"decode"}, kCode, ""}, input, text, dir);
+                if (toFile) run.args.insert(run.args.end(), {"-o", out});
+                const Outcome outcome = runCompanion(run);
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_NE(outcome.err.find("Декодирование не возможно!"), std::string::npos) << outcome.err;
+                EXPECT_EQ(outcome.out, "");
+                EXPECT_EQ(readFile(out), "kept\r\n");
+            }
+        }
+    }
 }
 
 // The places the check reads, and the pieces, count from where standard input

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using orvelin::platform::Answer;
@@ -395,16 +396,19 @@ private slots:
         QCOMPARE(entryNames(small.path()), (QStringList{"filler", "old.txt"}));
     }
 
-    // The one failure that can leave a file partly written: the disk beneath
-    // fails while the file is rewritten in place (here it has a second link).
-    // The message must say so rather than pass for an untouched file.
-    void aDiskFailingUnderAWriteInPlaceSaysTheFileIsPartlyWritten() {
+    // The disk beneath fails while a file is rewritten in place (here it has
+    // a second link). Its backup copy then either cannot be synced (the save
+    // stops before the file is touched) or puts the old text back; only when
+    // that fails too is the file partly written, and the message must say so,
+    // naming where the old text is kept, rather than pass for an untouched file.
+    void aDiskFailingUnderAWriteInPlaceNeverPassesForAnUntouchedFile() {
         if (!runningAsRoot()) QSKIP("a loop device needs root");
         QTemporaryDir mountPoint;
         ScopedFailingDisk disk(mountPoint.path());
         if (disk.failed()) QSKIP(qPrintable(disk.error()));
         const QString target = mountPoint.filePath("old.txt");
-        writeBytes(target, std::string(65536, 'o'));
+        const std::string old(65536, 'o');
+        writeBytes(target, old);
         const QString link = mountPoint.filePath("link.txt");
         QVERIFY(hardLink(target, link));
         makeCurrentFile(target);
@@ -414,10 +418,44 @@ private slots:
         runCommand([] { trigger("N5"); });
 
         QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
-        const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
-        QVERIFY2(prompts_->messages.first().text.startsWith(prefix), qPrintable(prompts_->messages.first().text));
-        QVERIFY(prompts_->messages.first().text.size() > prefix.size() + 2);
+        const QString text = prompts_->messages.first().text;
         QCOMPARE(prompts_->messages.first().caption, standardBoxCaption());
+        if (text == QStringLiteral("Stream write error.")) {
+            QCOMPARE(readBytes(target), old);
+        } else {
+            const QString prefix = QStringLiteral("Stream write error\n%1 is left partly written: ").arg(target);
+            QVERIFY2(text.startsWith(prefix), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\nIts old text is kept in ")), qPrintable(text));
+        }
+    }
+
+    // A save a kill cut short left the file torn and its old text in a backup
+    // copy beside it: the next Save puts the old text back first, tells the
+    // user in an information box, and then saves.
+    void saveAfterACrashPutsTheOldTextBackFirstAndSaysSo() {
+        const QString target = path("crashed.txt");
+        writeBytes(target, "torn: part new, part old");
+        QVERIFY(hardLink(target, path("second-link.txt")));  // so it is written in place
+        makeCurrentFile(target);
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        QCOMPARE(::waitpid(gone, nullptr, 0), gone);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        const QString backup = QStringLiteral(".orvelin-backup-%1-%2-00112233445566ff").arg(qulonglong(info.st_ino)).arg(gone);
+        writeBytes(path(backup), "the old text");
+        setEditorText("the new text");
+
+        runCommand([] { trigger("N5"); });
+
+        QVERIFY2(prompts_->messages.size() == 1, qPrintable(describe(prompts_->messages)));
+        const MessageBoxRequest& box = prompts_->messages.first();
+        QCOMPARE(box.caption, QStringLiteral("Information"));
+        QCOMPARE(box.icon, Icon::Information);
+        QVERIFY2(box.text.contains(target) && box.text.contains(QStringLiteral("its old text was put back")),
+                 qPrintable(box.text));
+        QCOMPARE(readBytes(target), std::string("the new text"));
+        QVERIFY(!QFileInfo::exists(path(backup)));
     }
 
     void saveAsWhereNoFileCanBeCreatedSaysSo() {

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -44,6 +46,15 @@ std::string attributeOf(const QString& path, const char* name) {
 }
 
 mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
+
+// The pid of a process that has just ended.
+pid_t deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 }  // namespace
 
@@ -345,6 +356,9 @@ private slots:
         QTest::newRow("own file in a sticky folder") << 01777 << true << kNobody << 0644 << WriteStatus::Ok << false;
         QTest::newRow("read-only file in a sticky folder")
             << 01777 << true << 0u << 0644 << WriteStatus::CannotCreate << false;
+        // Written in place, it would need a backup copy of a text nobody may read.
+        QTest::newRow("write-only file in a folder nobody may add to")
+            << 0755 << true << 0u << 0222 << WriteStatus::CannotCreate << false;
         QTest::newRow("new file in a folder nobody may add to")
             << 0755 << false << 0u << 0 << WriteStatus::CannotCreate << true;
     }
@@ -417,23 +431,144 @@ private slots:
         QCOMPARE(entryNames(folder.path()), (QStringList{"filler", "link.txt", "old.txt"}));
     }
 
-    // What a signal handler calls: every temporary file goes, the old one stays.
+    // While a save is under way nothing but a backup copy has a name beside
+    // the target (a kill leaves nothing else), and what a signal handler
+    // calls removes every name a save made; the old files stay.
     void temporaryFilesCanBeRemovedFromASignalHandler() {
         QTemporaryDir folder;
         const QString file = folder.filePath("old.txt");
+        const QString linked = folder.filePath("linked.txt");
         writeBytes(file, "old text");
-        AtomicFileWriter first;
-        AtomicFileWriter second;
-        QCOMPARE(first.open(encoded(file)), WriteStatus::Ok);
-        QCOMPARE(second.open(encoded(folder.filePath("new.txt"))), WriteStatus::Ok);
-        QCOMPARE(first.write(patterned(70000)), WriteStatus::Ok);
-        QVERIFY(QFileInfo::exists(QFile::decodeName(first.temporaryPath().c_str())));
-        QCOMPARE(entryNames(folder.path()).size(), 3);
+        writeBytes(linked, "linked text");
+        QVERIFY(hardLink(linked, folder.filePath("second-link.txt")));
+        AtomicFileWriter replaced;
+        AtomicFileWriter created;
+        AtomicFileWriter inPlace;
+        QCOMPARE(replaced.open(encoded(file)), WriteStatus::Ok);
+        QCOMPARE(created.open(encoded(folder.filePath("new.txt"))), WriteStatus::Ok);
+        QCOMPARE(inPlace.open(encoded(linked)), WriteStatus::Ok);
+        QVERIFY(inPlace.writesInPlace());
+        QCOMPARE(replaced.write(patterned(70000)), WriteStatus::Ok);
+        QCOMPARE(inPlace.write(patterned(70000)), WriteStatus::Ok);
+        const QStringList during = entryNames(folder.path()).filter(".orvelin");
+        QCOMPARE(during.size(), 1);
+        QVERIFY(during.front().startsWith(".orvelin-backup-"));
+        QCOMPARE(readBytes(folder.filePath(during.front())), std::string("linked text"));
 
         AtomicFileWriter::removeTemporaryFilesNow();
 
-        QCOMPARE(entryNames(folder.path()), QStringList{"old.txt"});
+        QCOMPARE(entryNames(folder.path()), (QStringList{"linked.txt", "old.txt", "second-link.txt"}));
         QCOMPARE(readBytes(file), std::string("old text"));
+        QCOMPARE(readBytes(linked), std::string("linked text"));
+    }
+
+    // What dead processes left beside a target goes with its next save, and
+    // only that: a file of a live process (its pid alive, or its lock held),
+    // of another user, or of a name not quite ours stays.
+    void leftoversOfDeadProcessesGoWithTheNextSave_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("existing target") << true;
+        QTest::newRow("new target") << false;
+    }
+    void leftoversOfDeadProcessesGoWithTheNextSave() {
+        QFETCH(bool, targetExists);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("target.txt");
+        if (targetExists) writeBytes(target, "old text");
+        const QString dead = QString::number(deadPid());
+        const QString own = QString::number(::getpid());
+        const QString random = QStringLiteral("-0123456789abcdef");
+        const QString gone = ".orvelin-save-" + dead + random;
+        // A live pid, a name not quite ours (twice), then one whose lock is held.
+        QStringList staying{".orvelin-save-" + own + random, ".orvelin-save-" + dead + "-0123456789abcdeg",
+                            ".orvelin-save-" + dead, ".orvelin-save-" + dead + "-fedcba9876543210"};
+        for (const QString& name : staying + QStringList{gone}) writeBytes(folder.filePath(name), "left over");
+        QFile locked(folder.filePath(staying.last()));
+        QVERIFY(locked.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
+        if (runningAsRoot()) {
+            const QString foreign = ".orvelin-save-" + dead + "-00000000000000ff";
+            QVERIFY(writeOwnedFile(folder.filePath(foreign), "another user's", 1234, 0600));
+            staying << foreign;
+        }
+
+        QCOMPARE(replaceFileContents(encoded(target), "new text"), WriteStatus::Ok);
+
+        staying << "target.txt";
+        staying.sort();
+        QCOMPARE(entryNames(folder.path()), staying);
+        QCOMPARE(readBytes(target), std::string("new text"));
+    }
+
+    // A backup copy a dead process left: the next save puts the old text
+    // back when the file differs from it (the rewrite was cut short), else
+    // just removes it, and says which; a live process's copy is left alone.
+    void aBackupLeftByADeadProcessIsHandledByTheNextSave_data() {
+        QTest::addColumn<QString>("fileNow");
+        QTest::addColumn<bool>("deadProcess");
+        QTest::addColumn<QString>("notice");  // a part of it; empty: none
+        QTest::newRow("cut short: the old text is put back")
+            << QStringLiteral("new new new new old text") << true << QStringLiteral("its old text was put back");
+        QTest::newRow("cut short before any byte: the copy goes")
+            << QStringLiteral("the old text") << true << QStringLiteral("interrupted before it changed the file");
+        QTest::newRow("a live process's copy stays") << QStringLiteral("new new new") << false << QString();
+    }
+    void aBackupLeftByADeadProcessIsHandledByTheNextSave() {
+        QFETCH(QString, fileNow);
+        QFETCH(bool, deadProcess);
+        QFETCH(QString, notice);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("target.txt");
+        writeBytes(target, fileNow.toStdString());
+        QVERIFY(hardLink(target, folder.filePath("link.txt")));
+        const QString backup = QStringLiteral(".orvelin-backup-%1-%2-0123456789abcdef")
+                                   .arg(qulonglong(statOf(target).st_ino))
+                                   .arg(deadProcess ? deadPid() : ::getpid());
+        writeBytes(folder.filePath(backup), "the old text");
+        QVERIFY(setMode(folder.filePath(backup), 0600));
+
+        {
+            AtomicFileWriter writer;
+            QCOMPARE(writer.open(encoded(target)), WriteStatus::Ok);
+            QCOMPARE(readBytes(target), notice.isEmpty() ? fileNow.toStdString() : std::string("the old text"));
+            QCOMPARE(int(writer.notices().size()), notice.isEmpty() ? 0 : 1);
+            if (!notice.isEmpty()) {
+                const QString said = QString::fromStdString(writer.notices().front());
+                QVERIFY2(said.contains(notice) && said.contains(target), qPrintable(said));
+            }
+        }  // dropped: no save
+
+        QCOMPARE(entryNames(folder.path()).contains(backup), notice.isEmpty());
+        QCOMPARE(readBytes(folder.filePath("link.txt")), readBytes(target));
+    }
+
+    // A file to be written in place whose folder takes no backup copy, with
+    // no folder of ours on its file system either: the save is refused,
+    // saying why, and the file is not touched.
+    void aWriteInPlaceWithNowhereForTheBackupIsRefused() {
+        if (!runningAsRoot()) QSKIP("mounting and saving as another user need root");
+        QTemporaryDir mountPoint;
+        ScopedMount mount = ScopedMount::tmpfs(mountPoint.path(), 1024);
+        if (mount.failed()) QSKIP(qPrintable(mount.error()));
+        const QString file = mountPoint.filePath("shared.txt");
+        QVERIFY(writeOwnedFile(file, "old text", 0, 0666));
+        QVERIFY(setMode(mountPoint.path(), 0755));
+        const std::string target = encoded(file);
+        const std::string folderName = encoded(mountPoint.path());
+
+        const int result = inChild([&] {
+            if (!becomeNobodyForGood()) return 99;
+            ::setenv("HOME", "/nonexistent", 1);
+            ::unsetenv("XDG_CACHE_HOME");
+            WriteFailure failure;
+            const WriteStatus status = replaceFileContents(target, "new text", &failure);
+            const bool said = failure.folder == folderName && failure.reason.find("backup copy") != std::string::npos;
+            return int(status) + (said ? 10 : 0);
+        });
+
+        QCOMPARE(result, int(WriteStatus::CannotCreate) + 10);
+        QCOMPARE(readBytes(file), std::string("old text"));
+        QCOMPARE(entryNames(mountPoint.path()), QStringList{"shared.txt"});
     }
 
     // The companion at the file size limit, started as a shell starts it
