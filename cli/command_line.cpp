@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "platform/hardening/terminal_text.h"
+
 #include <string_view>
 
 namespace orvelin::cli {
@@ -66,7 +68,7 @@ struct Operands {
 bool takeOperand(std::string_view arg, Operands& seen, Request& request, std::string& error) {
     if (!seen.haveCommand) {
         if (!parseDirection(arg, request.direction)) {
-            error = "unknown command '" + std::string(arg) + "' (expected encode or decode)";
+            error = "unknown command " + platform::quotedName(arg) + " (expected encode or decode)";
             return false;
         }
         seen.haveCommand = true;
@@ -104,7 +106,7 @@ bool parseCommandLine(int argc, const char* const* argv, Request& request, std::
         } else if (startsWithOption(arg, "--code-file")) {
             ok = takeValue("--code-file", argc, argv, i, request.codeFilePath, error);
         } else {
-            error = "unknown option '" + std::string(arg) + "'";
+            error = "unknown option " + platform::quotedName(arg);
             ok = false;
         }
         if (!ok) return false;

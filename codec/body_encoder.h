@@ -23,6 +23,10 @@ public:
     std::size_t encodeBody(const unsigned char* in, std::size_t n, std::size_t firstPosition,
                            unsigned char* out) const;
 
+    // What encodeBody() would return for the same characters, without
+    // writing anything.
+    std::size_t bodySize(const unsigned char* in, std::size_t n, std::size_t firstPosition) const;
+
     // The check part for a body whose first byte is `first` and whose byte
     // at (body length) div 2 is `middle`: 1 or 2 bytes, written to `out`.
     std::size_t appendCheckPart(unsigned char first, unsigned char middle, unsigned char* out) const;

@@ -83,6 +83,22 @@ std::size_t BodyEncoder::encodeBody(const unsigned char* in, std::size_t n, std:
 
 // The check character ties the first body character to the middle one; its
 // prefix, when escaped, follows the digest's parity.
+std::size_t BodyEncoder::bodySize(const unsigned char* in, std::size_t n, std::size_t firstPosition) const {
+    std::size_t period = firstPosition % format::kPositionPeriod;
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        size += groups_.length[positions_.values[period] + characterTerm_[in[k]]];
+        period = advancePeriod(period, 1);
+    }
+    return size;
+}
+
+std::size_t encodedBodySize(std::string_view text, std::string_view code) {
+    if (checkInput(text, code) != Outcome::Ok) return 0;
+    const BodyEncoder encoder(code);
+    return encoder.bodySize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0);
+}
+
 std::size_t BodyEncoder::appendCheckPart(unsigned char first, unsigned char middle,
                                          unsigned char* out) const {
     const int check = first * middle % format::kPairBase;
