@@ -93,10 +93,44 @@ std::size_t BodyEncoder::bodySize(const unsigned char* in, std::size_t n, std::s
     return size;
 }
 
-std::size_t encodedBodySize(std::string_view text, std::string_view code) {
+namespace {
+
+// The character whose group holds body byte `offset`, and where that group
+// starts: counted a few thousand characters at a time, then one by one.
+std::size_t characterAt(const BodyEncoder& encoder, const unsigned char* in, std::size_t n, std::size_t offset,
+                        std::size_t& groupStart) {
+    constexpr std::size_t kStep = 4096;
+    std::size_t k = 0;
+    groupStart = 0;
+    for (; k + kStep < n; k += kStep) {
+        const std::size_t size = encoder.bodySize(in + k, kStep, k);
+        if (groupStart + size > offset) break;
+        groupStart += size;
+    }
+    for (;; ++k) {
+        const std::size_t size = encoder.bodySize(in + k, 1, k);
+        if (groupStart + size > offset) return k;
+        groupStart += size;
+    }
+}
+
+}  // namespace
+
+std::size_t encodedSize(std::string_view text, std::string_view code) {
     if (checkInput(text, code) != Outcome::Ok) return 0;
     const BodyEncoder encoder(code);
-    return encoder.bodySize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t body = encoder.bodySize(in, text.size(), 0);
+    // The check part's length depends on the body's first byte and the one at
+    // its middle; only their groups are coded.
+    unsigned char group[4];
+    encoder.encodeBody(in, 1, 0, group);
+    const unsigned char first = group[0];
+    std::size_t groupStart = 0;
+    const std::size_t k = characterAt(encoder, in, text.size(), body / 2, groupStart);
+    encoder.encodeBody(in + k, 1, k, group);
+    unsigned char part[BodyEncoder::kMaxCheckPartSize];
+    return body + encoder.appendCheckPart(first, group[body / 2 - groupStart], part);
 }
 
 std::size_t BodyEncoder::appendCheckPart(unsigned char first, unsigned char middle,

@@ -80,12 +80,11 @@ struct TUwens::CodingCommand {
 
 namespace {
 
-// A result is at most 4 characters per character, and otherwise its length
-// is counted from the text without encoding it.
+// A result is at most 4 characters per character; nearer the limit its
+// length is counted from the text without encoding it.
 bool encodedTextExceeds(const std::string& text, std::string_view code, std::size_t capacity) {
-    if (orvelin::codec::maxEncodedSize(text.size()) <= capacity) return false;
-    const std::size_t body = orvelin::codec::encodedBodySize(text, code);
-    return body != 0 && body + 1 > capacity;  // the check part adds one or two
+    return orvelin::codec::maxEncodedSize(text.size()) > capacity &&
+           orvelin::codec::encodedSize(text, code) > capacity;
 }
 
 }  // namespace
