@@ -16,6 +16,9 @@ class BodyEncoder {
 public:
     // The code must be 6..10 characters long (checkInput() says so first).
     explicit BodyEncoder(std::string_view code);
+    ~BodyEncoder();
+    BodyEncoder(const BodyEncoder&) = default;
+    BodyEncoder& operator=(const BodyEncoder&) = delete;
 
     // The groups of input positions firstPosition .. firstPosition + n - 1,
     // written to `out`, which must have room for 4 * n bytes (nothing is

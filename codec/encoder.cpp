@@ -63,6 +63,9 @@ BodyEncoder::BodyEncoder(std::string_view code)
     for (std::int32_t c = 0; c < 256; ++c) characterTerm_[c] = c * squaredLength_;
 }
 
+// The digest and what is made of it (the position table wipes itself).
+BodyEncoder::~BodyEncoder() { platform::wipeMemory(&digest_, sizeof digest_); }
+
 std::size_t BodyEncoder::encodeBody(const unsigned char* in, std::size_t n, std::size_t firstPosition,
                                     unsigned char* out) const {
     const std::size_t period = firstPosition % format::kPositionPeriod;
