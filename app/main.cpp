@@ -6,6 +6,7 @@
 #include "FormLook.h"
 #include "platform/guard/instance_guard.h"
 #include "platform/hardening/process_hardening.h"
+#include "platform/hardening/terminal_text.h"
 #include "platform/ui/application.h"
 
 #include <csignal>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     // toolkit would abort rather than say so.
     const std::string displayProblem = orvelin::app::displayProblem(argc, argv);
     if (!displayProblem.empty()) {
-        std::fputs(displayProblem.c_str(), stderr);
+        std::fputs(orvelin::platform::withControlsEscaped(displayProblem).c_str(), stderr);
         return 1;
     }
     orvelin::platform::InstanceGuard guard(orvelin::platform::sessionGuardPlace());

@@ -192,6 +192,33 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, HardenedProgram,
                              return info.param == Program::Companion ? "Companion" : "Window";
                          });
 
+#ifdef ORVELIN_WINDOW
+// With a runtime folder the user may not write to, the window keeps its lock
+// in a private folder of the temporary folder, and a second start still finds
+// the first and leaves at once with 0.
+TEST_F(Hardening, WindowGuardHoldsWithARuntimeFolderItCannotWrite) {
+    NobodysFolder folder(*user_);
+    const std::string runtime = folder.path() + "/runtime";
+    const std::string temporary = folder.path() + "/tmp";
+    for (const std::string& made : {runtime, temporary}) {
+        ASSERT_EQ(::mkdir(made.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(made.c_str(), user_->uid, user_->gid), 0);
+    }
+    ASSERT_EQ(::chmod(runtime.c_str(), 0500), 0);
+    const std::vector<std::string> environment{"HOME=" + folder.path(), "QT_QPA_PLATFORM=offscreen",
+                                               "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + temporary};
+    Target first({ORVELIN_WINDOW}, environment, folder.path());
+    const std::string lockFile = temporary + "/runtime-nobody/some_bigest_umn";
+    ASSERT_TRUE(waitUntil([&] { return ::access(lockFile.c_str(), F_OK) == 0; }, kStartSeconds))
+        << "no lock file in the fallback folder";
+    Target second({ORVELIN_WINDOW}, environment, folder.path());
+    ASSERT_TRUE(waitUntil([&] { return !second.running(); }, kStartSeconds)) << "two windows run";
+    const int status = second.killWith(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(first.running());
+}
+#endif
+
 // Even root, who may read the companion's environment block, finds the code
 // gone from it; the code's own memory is locked (VmLck), out of swap.
 TEST_F(Hardening, CompanionWipesTheCodeFromItsEnvironmentAndLocksIt) {
