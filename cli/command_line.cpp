@@ -149,13 +149,17 @@ never taken from the command line. The first of these that is there is used:
   the terminal       asked for without echo on the terminal itself (/dev/tty,
                      or the console), even when standard error is elsewhere
 
-A code that holds a control character (below 32, or DEL) is refused.
+A code that holds a control character (below 32, or DEL) is refused. As ssh
+treats a private key, a code file that other users may change (group- or
+world-writable, or another user's) is refused, and one they may read is used
+with a warning: keep it chmod 600. ORVELIN_CODE is wiped from the program's
+own environment once read.
 
 Exit status: 0 done; 1 the codec refused the text or the code (its message is
 printed and nothing is written); 2 a usage, session code or file error (a
-code file that is not a regular file, a code with a control character, an
-input file changed while it was encoded, a write error such as a full disk or
-the file size limit).
+code file that is not a regular file or that others may change, a code with a
+control character, an input file changed while it was encoded, a write error
+such as a full disk or the file size limit).
 )";
 }
 
