@@ -169,7 +169,10 @@ void TTrivor::Button1Click() {
     Button1->setEnabled(false);
     setEnabled(false);
     // The field's text, the code, no longer changes: its pages stay in memory.
+    // Setting it again drops the field's undo history, which would otherwise
+    // keep every character typed for the rest of the run.
     const QString code = MaskEdit1->text();
+    MaskEdit1->setText(code);
     orvelin::platform::lockInMemory(code.constData(), static_cast<std::size_t>(code.size()) * sizeof(QChar));
     hide();
     Uwens->BeginSession();
