@@ -23,6 +23,10 @@ namespace orvelin::hardening_test {
 namespace {
 
 const std::string kCode = "secret7";
+// In a sanitizer build the sanitizer would otherwise catch SIGSEGV itself and
+// set the core limit on its own: the program's own doing is what is tested.
+const std::string kLeaveSignalsAndCoresAlone =
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:disable_coredump=0";
 constexpr double kStartSeconds = 20;
 
 bool ptraceLimitedBySystem() {
@@ -52,7 +56,8 @@ class Started {
 public:
     Started(Program program, const User& user, bool closeStandardDescriptors = false)
         : folder_(user), program_(program) {
-        std::vector<std::string> environment{"ORVELIN_CODE=" + kCode, "HOME=" + folder_.path(), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment{"ORVELIN_CODE=" + kCode, "HOME=" + folder_.path(), "PATH=/usr/bin:/bin",
+                                             kLeaveSignalsAndCoresAlone};
         if (program == Program::Companion) {
             std::vector<std::string> command{ORVELIN_CODEC, "encode"};
             // With standard input closed the text comes from a FIFO, whose
@@ -205,7 +210,7 @@ TEST_F(Hardening, WindowGuardHoldsWithARuntimeFolderItCannotWrite) {
         ASSERT_EQ(::chown(made.c_str(), user_->uid, user_->gid), 0);
     }
     ASSERT_EQ(::chmod(runtime.c_str(), 0500), 0);
-    const std::vector<std::string> environment{"HOME=" + folder.path(), "QT_QPA_PLATFORM=offscreen",
+    const std::vector<std::string> environment{kLeaveSignalsAndCoresAlone, "HOME=" + folder.path(), "QT_QPA_PLATFORM=offscreen",
                                                "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + temporary};
     Target first({ORVELIN_WINDOW}, environment, folder.path());
     const std::string lockFile = temporary + "/runtime-nobody/some_bigest_umn";
