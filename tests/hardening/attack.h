@@ -11,6 +11,20 @@
 
 namespace orvelin::hardening_test {
 
+// AddressSanitizer's mlock does nothing and reports success: what is locked
+// cannot be seen in its builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLockingIsIgnored = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLockingIsIgnored = true;
+#else
+constexpr bool kLockingIsIgnored = false;
+#endif
+#else
+constexpr bool kLockingIsIgnored = false;
+#endif
+
 // nobody's ids, when the test runs as root and the user exists.
 struct User {
     uid_t uid = 0;

@@ -23,6 +23,11 @@ namespace orvelin::hardening_test {
 namespace {
 
 const std::string kCode = "secret7";
+#ifdef ORVELIN_WINDOW
+const std::string kWindow = ORVELIN_WINDOW;
+#else
+const std::string kWindow;  // built without the windows: only the companion is tried
+#endif
 // In a sanitizer build the sanitizer would otherwise catch SIGSEGV itself and
 // set the core limit on its own: the program's own doing is what is tested.
 const std::string kLeaveSignalsAndCoresAlone =
@@ -71,7 +76,7 @@ public:
         } else {
             environment.push_back("QT_QPA_PLATFORM=offscreen");
             environment.push_back("XDG_RUNTIME_DIR=" + folder_.path());
-            target_.emplace(std::vector<std::string>{ORVELIN_WINDOW}, environment, folder_.path(),
+            target_.emplace(std::vector<std::string>{kWindow}, environment, folder_.path(),
                             closeStandardDescriptors);
         }
     }
@@ -91,11 +96,17 @@ public:
                                   },
                                   kStartSeconds))
             return false;
-        const std::string program = program_ == Program::Companion ? ORVELIN_CODEC : ORVELIN_WINDOW;
+        const std::string program = program_ == Program::Companion ? ORVELIN_CODEC : kWindow;
         return waitUntil(
             [&] {
                 if (procLink(pid, "exe") != program) return false;
-                if (program_ == Program::Companion) return procFile(pid, "environ").find(kCode) == std::string::npos;
+                if (program_ == Program::Companion) {
+                    // Read while the program is still being set up, the block
+                    // is empty: the rest of it must be there, the code not.
+                    const std::string environment = procFile(pid, "environ");
+                    return environment.find("HOME=") != std::string::npos &&
+                           environment.find(kCode) == std::string::npos;
+                }
                 return ::access((folder_.path() + "/some_bigest_umn").c_str(), F_OK) == 0;
             },
             kStartSeconds);
@@ -212,11 +223,11 @@ TEST_F(Hardening, WindowGuardHoldsWithARuntimeFolderItCannotWrite) {
     ASSERT_EQ(::chmod(runtime.c_str(), 0500), 0);
     const std::vector<std::string> environment{kLeaveSignalsAndCoresAlone, "HOME=" + folder.path(), "QT_QPA_PLATFORM=offscreen",
                                                "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + temporary};
-    Target first({ORVELIN_WINDOW}, environment, folder.path());
+    Target first({kWindow}, environment, folder.path());
     const std::string lockFile = temporary + "/runtime-nobody/some_bigest_umn";
     ASSERT_TRUE(waitUntil([&] { return ::access(lockFile.c_str(), F_OK) == 0; }, kStartSeconds))
         << "no lock file in the fallback folder";
-    Target second({ORVELIN_WINDOW}, environment, folder.path());
+    Target second({kWindow}, environment, folder.path());
     ASSERT_TRUE(waitUntil([&] { return !second.running(); }, kStartSeconds)) << "two windows run";
     const int status = second.killWith(0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -234,6 +245,7 @@ TEST_F(Hardening, CompanionWipesTheCodeFromItsEnvironmentAndLocksIt) {
     EXPECT_EQ(environment.find(kCode), std::string::npos);
     EXPECT_NE(environment.find("HOME="), std::string::npos) << "the rest of the environment stays";
     // The code is put in its locked pages just after it leaves the environment.
+    if (kLockingIsIgnored) return;
     EXPECT_TRUE(waitUntil([&] { return std::atoi(statusField(pid, "VmLck").c_str()) > 0; }, kStartSeconds))
         << "VmLck " << statusField(pid, "VmLck");
 }

@@ -77,6 +77,7 @@ TEST(SecretBytes, HoldsReplacesAndMovesItsBytes) {
 // Where the limit allows (the default 8 MiB, or root), the pages are locked
 // while the bytes live, and unlocked after.
 TEST(SecretBytes, IsLockedInMemoryWhileItLives) {
+    if (kLockingIsIgnored) GTEST_SKIP() << "the sanitizer's mlock locks nothing";
     const long before = lockedKilobytes();
     {
         const platform::SecretBytes secret("secret7");
@@ -91,6 +92,7 @@ TEST(SecretBytes, IsLockedInMemoryWhileItLives) {
 TEST(SecretBytes, WorksUnlockedWhereTheLimitRefuses) {
     const std::optional<User> user = nobody();
     if (!user) GTEST_SKIP() << "needs root and the user nobody (root may lock whatever the limit says)";
+    if (kLockingIsIgnored) GTEST_SKIP() << "the sanitizer's mlock locks nothing and never refuses";
     const pid_t child = ::fork();
     if (child == 0) {
         const rlimit none{0, 0};
