@@ -26,6 +26,17 @@ std::optional<User> nobody() {
     return User{entry->pw_uid, entry->pw_gid};
 }
 
+bool mayRun(const User& user, const std::string& program) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool became = ::setgroups(0, nullptr) == 0 && ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+                            ::setresuid(user.uid, user.uid, user.uid) == 0;
+        ::_exit(became && ::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 NobodysFolder::NobodysFolder(const User& user) {
     std::string pattern = "/tmp/orvelin-hardening-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {

@@ -32,6 +32,10 @@ struct User {
 };
 std::optional<User> nobody();
 
+// Whether `user` may run `program` (a build folder under a private home may
+// keep it out).
+bool mayRun(const User& user, const std::string& program);
+
 // A folder of nobody's, removed with what it holds.
 class NobodysFolder {
 public:

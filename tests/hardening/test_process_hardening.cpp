@@ -128,6 +128,10 @@ protected:
     void SetUp() override {
         user_ = nobody();
         if (!user_) GTEST_SKIP() << "needs root and the user nobody, to run the programs and the attacker as nobody";
+        for (const std::string& program : {std::string(ORVELIN_CODEC), kWindow}) {
+            if (!program.empty() && !mayRun(*user_, program))
+                GTEST_SKIP() << "nobody may not run " << program << " (a folder on its way is closed to others)";
+        }
     }
     std::optional<User> user_;
 };
