@@ -5,9 +5,10 @@
 
 #include "FormLook.h"
 #include "platform/guard/instance_guard.h"
+#include "platform/hardening/process_hardening.h"
+#include "platform/hardening/terminal_text.h"
 #include "platform/ui/application.h"
 
-#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -36,6 +37,10 @@ void runForms() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: the standard descriptors (the X connection must
+    // never become standard error), core files, and other processes' access
+    // to our memory, ahead of the code.
+    orvelin::platform::hardenProcess();
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);  // past the file size limit a save fails with an error instead of killing us
 #endif
@@ -43,10 +48,10 @@ int main(int argc, char** argv) {
     // toolkit would abort rather than say so.
     const std::string displayProblem = orvelin::app::displayProblem(argc, argv);
     if (!displayProblem.empty()) {
-        std::fputs(displayProblem.c_str(), stderr);
+        std::fputs(orvelin::platform::withControlsEscaped(displayProblem).c_str(), stderr);
         return 1;
     }
-    orvelin::platform::InstanceGuard guard(QFile::encodeName(orvelin::platform::guardDirectory()).toStdString());
+    orvelin::platform::InstanceGuard guard(orvelin::platform::sessionGuardPlace());
     if (guard.state() == orvelin::platform::InstanceGuard::State::AlreadyRunning) return 0;
     {
         orvelin::platform::Application application(argc, argv);

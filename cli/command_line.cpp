@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "platform/hardening/terminal_text.h"
+
 #include <string_view>
 
 namespace orvelin::cli {
@@ -66,7 +68,7 @@ struct Operands {
 bool takeOperand(std::string_view arg, Operands& seen, Request& request, std::string& error) {
     if (!seen.haveCommand) {
         if (!parseDirection(arg, request.direction)) {
-            error = "unknown command '" + std::string(arg) + "' (expected encode or decode)";
+            error = "unknown command " + platform::quotedName(arg) + " (expected encode or decode)";
             return false;
         }
         seen.haveCommand = true;
@@ -104,7 +106,7 @@ bool parseCommandLine(int argc, const char* const* argv, Request& request, std::
         } else if (startsWithOption(arg, "--code-file")) {
             ok = takeValue("--code-file", argc, argv, i, request.codeFilePath, error);
         } else {
-            error = "unknown option '" + std::string(arg) + "'";
+            error = "unknown option " + platform::quotedName(arg);
             ok = false;
         }
         if (!ok) return false;
@@ -149,13 +151,17 @@ never taken from the command line. The first of these that is there is used:
   the terminal       asked for without echo on the terminal itself (/dev/tty,
                      or the console), even when standard error is elsewhere
 
-A code that holds a control character (below 32, or DEL) is refused.
+A code that holds a control character (below 32, or DEL) is refused. As ssh
+treats a private key, a code file that other users may change (group- or
+world-writable, or another user's) is refused, and one they may read is used
+with a warning: keep it chmod 600. ORVELIN_CODE is wiped from the program's
+own environment once read.
 
 Exit status: 0 done; 1 the codec refused the text or the code (its message is
 printed and nothing is written); 2 a usage, session code or file error (a
-code file that is not a regular file, a code with a control character, an
-input file changed while it was encoded, a write error such as a full disk or
-the file size limit).
+code file that is not a regular file or that others may change, a code with a
+control character, an input file changed while it was encoded, a write error
+such as a full disk or the file size limit).
 )";
 }
 

@@ -321,7 +321,7 @@ int gatherAndCode(const Request& request) {
     std::string error;
     InputSource input;
     if (!input.open(request.inputPath, error)) return report(kFailure, error);
-    std::string code;
+    platform::SecretBytes code;
     if (!obtainSessionCode(request.codeFilePath, code, error)) return report(kFailure, error);
     if (readsWhileWriting(request, input)) {
         if (request.direction == Direction::Encode) {

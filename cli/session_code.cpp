@@ -2,6 +2,9 @@
 
 #include "cli/streams.h"
 #include "platform/codepage/cp1251.h"
+#include "platform/hardening/file_exposure.h"
+#include "platform/hardening/secret_memory.h"
+#include "platform/hardening/terminal_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +16,46 @@
 namespace orvelin::cli {
 namespace {
 
+using platform::quotedName;
+using platform::WipedOnExit;
+
 // Far longer than any code: a code file is read no further than this, so a
 // mistaken path to a device or a huge file cannot hang the companion.
 constexpr std::size_t kCodeFileReadLimit = 64 * 1024;
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string octal(unsigned permissions) {
+    static const char kDigits[] = "01234567";
+    std::string text;
+    for (int shift = 9; shift >= 0; shift -= 3) text += kDigits[(permissions >> shift) & 7];
+    return text;
+}
+
+// As ssh treats a private key file: one that someone else may change could
+// hand us a code of their choosing, so it is refused; one that others may
+// read has given the code away already, which is worth a warning.
+bool codeFileIsPrivateEnough(int fd, const std::string& path, std::string& error) {
+    const std::string name = quotedName(path);
+    const std::string mode = "mode " + octal(platform::filePermissions(fd));
+    switch (platform::fileExposure(fd)) {
+    case platform::FileExposure::OwnedByOther:
+        error = "the code file " + name + " belongs to another user, who could change it; keep the code in a file of "
+                "your own";
+        return false;
+    case platform::FileExposure::WritableByOthers:
+        error = "the code file " + name + " may be changed by other users (" + mode + "); make it private with: "
+                "chmod 600 " + name;
+        return false;
+    case platform::FileExposure::ReadableByOthers:
+        report(kSuccess, "warning: the code file " + name + " may be read by other users (" + mode +
+                             "); chmod 600 " + name + " keeps it private");
+        return true;
+    case platform::FileExposure::Private:
+        break;
+    }
+    return true;
+}
 
 // A code file must be a regular file: a FIFO would hold the open until some
 // writer came, and a device could give anything. It is opened without
@@ -26,13 +64,17 @@ bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 int openCodeFile(const std::string& path, std::string& error) {
     const int fd = openForReading(path, OpenMode::WithoutWaiting);
     if (fd < 0) {
-        error = withSystemReason("cannot read the code file '" + path + "'", errno);
+        error = withSystemReason("cannot read the code file " + quotedName(path), errno);
         return -1;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        error = "the code file '" + path + "' is not a regular file";
+        error = "the code file " + quotedName(path) + " is not a regular file";
+        return -1;
+    }
+    if (!codeFileIsPrivateEnough(fd, path, error)) {
+        close(fd);
         return -1;
     }
     return fd;
@@ -44,14 +86,18 @@ bool readCodeFileHead(const std::string& path, std::string& head, std::string& e
     if (fd < 0) return false;
     char chunk[4096];
     int failure = 0;
+    // Room for all of it at once: a string that grew would leave copies of the
+    // code behind in the memory it gave back.
+    head.reserve(kCodeFileReadLimit + sizeof chunk);
     while (head.size() < kCodeFileReadLimit && !hasLineBreak(head)) {
         const auto got = retryOnEintr([&] { return read(fd, chunk, sizeof chunk); });
         if (got < 0) failure = errno;
         if (got <= 0) break;
         head.append(chunk, static_cast<std::size_t>(got));
     }
+    platform::wipeMemory(chunk, sizeof chunk);
     close(fd);
-    if (failure != 0) error = withSystemReason("cannot read the code file '" + path + "'", failure);
+    if (failure != 0) error = withSystemReason("cannot read the code file " + quotedName(path), failure);
     return failure == 0;
 }
 
@@ -67,9 +113,10 @@ std::string codeLine(std::string_view contents) {
 
 bool codeFromFile(const std::string& path, std::string& utf8, std::string& error) {
     std::string head;
+    const WipedOnExit<std::string> wipedHead(head);
     if (!readCodeFileHead(path, head, error)) return false;
     if (!hasLineBreak(head) && head.size() >= kCodeFileReadLimit) {
-        error = "the first line of the code file '" + path + "' is too long to be a session code";
+        error = "the first line of the code file " + quotedName(path) + " is too long to be a session code";
         return false;
     }
     utf8 = codeLine(head);
@@ -111,17 +158,29 @@ bool toCodePage(std::u16string_view utf16, std::string& code, std::string& error
 }
 #endif
 
-bool codeInCodePage(const std::optional<std::string>& codeFilePath, std::string& code,
+// Every copy of the code made on the way (the file's line, the typed line,
+// the environment's value, the bytes before they are checked) is wiped once
+// it has served; what is kept is `code`, in locked memory.
+bool codeInCodePage(const std::optional<std::string>& codeFilePath, platform::SecretBytes& code,
                     std::string& error) {
+    std::string bytes;
+    const WipedOnExit<std::string> wipedBytes(bytes);
+    bool converted = false;
     if (codeFilePath) {
         std::string utf8;
-        return codeFromFile(*codeFilePath, utf8, error) && toCodePage(utf8, code, error);
+        const WipedOnExit<std::string> wipedUtf8(utf8);
+        converted = codeFromFile(*codeFilePath, utf8, error) && toCodePage(utf8, bytes, error);
+    } else if (std::optional<SystemText> fromEnvironment = takeCodeFromEnvironment()) {
+        // Set but empty still counts: a script that sets it never meets a prompt.
+        const WipedOnExit<SystemText> wipedValue(*fromEnvironment);
+        converted = toCodePage(*fromEnvironment, bytes, error);
+    } else {
+        SystemText typed;
+        const WipedOnExit<SystemText> wipedTyped(typed);
+        converted = codeFromTerminal(typed, error) && toCodePage(typed, bytes, error);
     }
-    // Set but empty still counts: a script that sets it never meets a prompt.
-    if (const std::optional<SystemText> fromEnvironment = codeFromEnvironment())
-        return toCodePage(*fromEnvironment, code, error);
-    SystemText typed;
-    return codeFromTerminal(typed, error) && toCodePage(typed, code, error);
+    if (converted) code.assign(bytes);
+    return converted;
 }
 
 // The window's code field cannot hold a control character, and a code that
@@ -135,10 +194,10 @@ bool holdsControlCharacter(std::string_view code) {
 
 }  // namespace
 
-bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
+bool obtainSessionCode(const std::optional<std::string>& codeFilePath, platform::SecretBytes& code,
                        std::string& error) {
     if (!codeInCodePage(codeFilePath, code, error)) return false;
-    if (holdsControlCharacter(code)) {
+    if (holdsControlCharacter(code.view())) {
         error = "the session code holds a control character (a tab, a line break, a zero byte or another "
                 "below 32, or DEL), which no code typed in the window can hold";
         return false;

@@ -4,13 +4,17 @@
 // UTF-16 from Windows) and leaves as the Windows-1251 bytes the window's code
 // field would hold.
 
+#include "platform/hardening/secret_memory.h"
+
 #include <optional>
 #include <string>
 
 namespace orvelin::cli {
 
-// On failure returns false with a message naming the cause in `error`.
-bool obtainSessionCode(const std::optional<std::string>& codeFilePath, std::string& code,
+// On failure returns false with a message naming the cause in `error`. The
+// code is kept in locked memory and wiped when `code` is dropped; a code file
+// that other users may change is refused, one they may read is warned about.
+bool obtainSessionCode(const std::optional<std::string>& codeFilePath, platform::SecretBytes& code,
                        std::string& error);
 
 // What differs per system (terminal_prompt_posix.cpp,
@@ -25,7 +29,10 @@ using SystemText = std::string;
 #endif
 
 // ORVELIN_CODE; none when it is not set (set but empty is an empty text).
-std::optional<SystemText> codeFromEnvironment();
+// Its value is then overwritten where the environment holds it and the
+// variable removed, so that neither this process's environment block
+// (/proc/PID/environ) nor a child it starts still holds the code.
+std::optional<SystemText> takeCodeFromEnvironment();
 
 enum class PromptResult {
     Ok,

@@ -1,5 +1,7 @@
 #include "cli/streams.h"
 
+#include "platform/hardening/terminal_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +40,9 @@ std::string withSystemReason(const std::string& what, int error) {
 
 int report(int status, const std::string& message) {
     // One write, so that the line is not torn up by other writers.
-    const std::string line = "orvelin-codec: " + message + "\n";
+    // Whatever a message quotes (a folder's name, a system's text) reaches
+    // the terminal with its control characters shown, never acted on.
+    const std::string line = "orvelin-codec: " + platform::withControlsEscaped(message) + "\n";
 #ifdef _WIN32
     if (writeToConsole(STDERR_FILENO, line)) return status;
 #endif
@@ -186,7 +190,7 @@ bool InputSource::open(const std::optional<std::string>& path, std::string& erro
         name_ = "standard input";
         return true;
     }
-    name_ = "'" + *path + "'";
+    name_ = platform::quotedName(*path);
     fd_ = openForReading(*path);
     if (fd_ < 0) {
         error = withSystemReason("cannot open " + name_, errno);
@@ -446,7 +450,8 @@ namespace files = orvelin::platform::files;
 // folder is the cause, and saying so when the file holds part of the text.
 std::string describeWriteFailure(files::WriteStatus status, const files::WriteFailure& failure,
                                  const std::string& path) {
-    std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create '" : "cannot write '") + path + "'";
+    std::string what = (status == files::WriteStatus::CannotCreate ? "cannot create " : "cannot write ") +
+                       platform::quotedName(path);
     const std::string reason = files::describeWriteFailure(failure);
     if (!reason.empty()) what += ": " + reason;
     if (status == files::WriteStatus::PartlyWritten) {

@@ -1,5 +1,6 @@
 #include "cli/session_code.h"
 #include "cli/streams.h"
+#include "platform/hardening/secret_memory.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace orvelin::cli {
 namespace {
@@ -121,6 +123,7 @@ private:
 // Reads up to the line break (or end of input); returns 0 or errno.
 int readLine(int fd, std::string& line) {
     line.clear();
+    line.reserve(kLongestLine + 1);  // never grown: no copy of the code left behind
     char ch = 0;
     for (;;) {
         const auto got = retryOnEintr([&] { return read(fd, &ch, 1); });
@@ -155,9 +158,13 @@ PromptResult readHiddenLine(const char* prompt, SystemText& line) {
     return failure == 0 ? PromptResult::Ok : PromptResult::Failed;
 }
 
-std::optional<SystemText> codeFromEnvironment() {
-    const char* value = std::getenv("ORVELIN_CODE");
-    return value ? std::optional<SystemText>(value) : std::nullopt;
+std::optional<SystemText> takeCodeFromEnvironment() {
+    char* value = std::getenv("ORVELIN_CODE");
+    if (!value) return std::nullopt;
+    std::optional<SystemText> code(value);
+    platform::wipeMemory(value, std::strlen(value));
+    unsetenv("ORVELIN_CODE");
+    return code;
 }
 
 }  // namespace orvelin::cli

@@ -1,6 +1,7 @@
 #include "cli/session_code.h"
 #include "cli/streams.h"
 #include "platform/files/wide_path.h"
+#include "platform/hardening/secret_memory.h"
 
 #include <io.h>
 #include <windows.h>
@@ -54,6 +55,7 @@ private:
 // Reads up to the line break as UTF-16, as the console gives it.
 bool readLine(HANDLE console, std::wstring& line) {
     line.clear();
+    line.reserve(kLongestLine + 1);  // never grown: no copy of the code left behind
     wchar_t ch = 0;
     for (;;) {
         DWORD got = 0;
@@ -90,6 +92,7 @@ PromptResult readHiddenLine(const char* prompt, SystemText& line) {
         if (echoOff.active()) {
             showOnConsole(prompt);
             std::wstring typed;
+            const platform::WipedOnExit<std::wstring> wipedTyped(typed);
             read = readLine(console, typed);
             showOnConsole("\r\n");  // the user's Enter was not echoed
             if (read) line.assign(typed.begin(), typed.end());
@@ -101,10 +104,16 @@ PromptResult readHiddenLine(const char* prompt, SystemText& line) {
     return PromptResult::Failed;
 }
 
-std::optional<SystemText> codeFromEnvironment() {
-    const wchar_t* value = _wgetenv(L"ORVELIN_CODE");
+std::optional<SystemText> takeCodeFromEnvironment() {
+    wchar_t* value = _wgetenv(L"ORVELIN_CODE");
     if (!value) return std::nullopt;
-    return SystemText(value, value + wcslen(value));
+    std::optional<SystemText> code(SystemText(value, value + wcslen(value)));
+    // The C library's copy is overwritten where it lies; the system's block
+    // loses the variable too.
+    platform::wipeMemory(value, wcslen(value) * sizeof(wchar_t));
+    _wputenv(L"ORVELIN_CODE=");
+    SetEnvironmentVariableW(L"ORVELIN_CODE", nullptr);
+    return code;
 }
 
 bool writeToConsole(int fd, const std::string& utf8) {

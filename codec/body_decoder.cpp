@@ -113,6 +113,9 @@ bool passesCheck(unsigned char first, unsigned char middle, const CheckPart& par
 BodyDecoder::BodyDecoder(std::string_view code)
     : digest_(KeyDigest(code)), codeLength_(code.size()), positions_(digest_) {}
 
+// The digest (the position table wipes itself).
+BodyDecoder::~BodyDecoder() { platform::wipeMemory(&digest_, sizeof digest_); }
+
 // The division by a constant L * L is much cheaper than by a variable.
 std::size_t BodyDecoder::decodeBody(const unsigned char* in, std::size_t size, std::size_t stop,
                                     std::size_t firstPair, unsigned char* out, std::size_t& next) const {

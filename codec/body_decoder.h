@@ -32,6 +32,9 @@ class BodyDecoder {
 public:
     // The code must be 6..10 characters long (checkInput() says so first).
     explicit BodyDecoder(std::string_view code);
+    ~BodyDecoder();
+    BodyDecoder(const BodyDecoder&) = default;
+    BodyDecoder& operator=(const BodyDecoder&) = delete;
 
     // Decodes the groups that start in in[0 .. stop), the first of them the
     // body's pair number `firstPair`, one character per group, into `out`,

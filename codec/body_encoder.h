@@ -16,12 +16,19 @@ class BodyEncoder {
 public:
     // The code must be 6..10 characters long (checkInput() says so first).
     explicit BodyEncoder(std::string_view code);
+    ~BodyEncoder();
+    BodyEncoder(const BodyEncoder&) = default;
+    BodyEncoder& operator=(const BodyEncoder&) = delete;
 
     // The groups of input positions firstPosition .. firstPosition + n - 1,
     // written to `out`, which must have room for 4 * n bytes (nothing is
     // written past them). Returns the number of bytes written.
     std::size_t encodeBody(const unsigned char* in, std::size_t n, std::size_t firstPosition,
                            unsigned char* out) const;
+
+    // What encodeBody() would return for the same characters, without
+    // writing anything.
+    std::size_t bodySize(const unsigned char* in, std::size_t n, std::size_t firstPosition) const;
 
     // The check part for a body whose first byte is `first` and whose byte
     // at (body length) div 2 is `middle`: 1 or 2 bytes, written to `out`.

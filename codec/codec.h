@@ -32,6 +32,12 @@ std::int32_t KeyDigest(std::string_view code);
 // Upper bound of the encoded length of n characters.
 constexpr std::size_t maxEncodedSize(std::size_t n) { return 4 * n + 2; }
 
+// The length encode() would give, found without encoding (a count from small
+// tables, and two groups coded for the check part): a caller that cannot
+// hold a result that long can refuse before the work. 0 when encode() would
+// refuse the text or the code.
+std::size_t encodedSize(std::string_view text, std::string_view code);
+
 // On Ok, `out` holds the result; on a rejection `out` is left untouched.
 // `out` may be reused between calls to save allocations.
 Outcome encode(std::string_view text, std::string_view code, std::string& out);

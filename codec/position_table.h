@@ -4,6 +4,7 @@
 // period stays inside the table.
 
 #include "codec/format.h"
+#include "platform/hardening/secret_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,10 @@ struct PositionTable {
         for (std::size_t j = 0; j < format::kPositionPeriod + kPositionTableSlack; ++j)
             values[j] = format::positionTerm(j % format::kPositionPeriod) + digest;
     }
+    // Every value holds the code's digest.
+    ~PositionTable() { platform::wipeMemory(values, sizeof values); }
+    PositionTable(const PositionTable&) = default;
+    PositionTable& operator=(const PositionTable&) = default;
     alignas(64) std::int32_t values[format::kPositionPeriod + kPositionTableSlack];
 };
 

@@ -17,8 +17,8 @@ public:
 };
 
 std::string EncodeText(MessageOwner* owner, const std::string& text,
-                       const std::string& code, bool showMessages);
+                       std::string_view code, bool showMessages);
 std::string DecodeText(MessageOwner* owner, const std::string& text,
-                       const std::string& code, bool showMessages);
+                       std::string_view code, bool showMessages);
 
 }  // namespace orvelin::codec

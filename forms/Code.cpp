@@ -72,8 +72,22 @@ Control* named(Control* control, const char* name) {
 struct TUwens::CodingCommand {
     std::size_t longTextThreshold;  // longer texts get the warning and "Готово"
     const char* longTextWarning;    // UTF-8
-    std::string (*codec)(orvelin::codec::MessageOwner*, const std::string&, const std::string&, bool);
+    std::string (*codec)(orvelin::codec::MessageOwner*, const std::string&, std::string_view, bool);
+    // Whether the result would be longer than `capacity`, known before the
+    // work; none where the result is never longer than the text.
+    bool (*resultExceeds)(const std::string& text, std::string_view code, std::size_t capacity);
 };
+
+namespace {
+
+// A result is at most 4 characters per character; nearer the limit its
+// length is counted from the text without encoding it.
+bool encodedTextExceeds(const std::string& text, std::string_view code, std::size_t capacity) {
+    return orvelin::codec::maxEncodedSize(text.size()) > capacity &&
+           orvelin::codec::encodedSize(text, code) > capacity;
+}
+
+}  // namespace
 
 TUwens::TUwens(QWidget* parent, std::size_t editorCapacity) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Uwens"));
@@ -248,19 +262,26 @@ void TUwens::ToolButton8Click() { DecodeCommand(); }
 void TUwens::EncodeCommand() {
     static const CodingCommand encode{
         50000, "Кодирование текста длиной более 50 тысяч символов может занять некоторое время!",
-        &orvelin::codec::EncodeText};
+        &orvelin::codec::EncodeText, &encodedTextExceeds};
     RunCodingCommand(encode);
 }
 
 void TUwens::DecodeCommand() {
     static const CodingCommand decode{
         100000, "Декодирование текста длиной более 100 тысяч символов может занять некоторое время!",
-        &orvelin::codec::DecodeText};
+        &orvelin::codec::DecodeText, nullptr};
     RunCodingCommand(decode);
 }
 
 void TUwens::RunCodingCommand(const CodingCommand& command) {
     if (SMT->length8() == 0 || LongTextRun) return;
+    // The editor's own store, not a copy: a long text is held once.
+    const std::shared_ptr<const std::string> text = SMT->sharedText8();
+    const orvelin::platform::SecretBytes code = Trivor->SessionCode();
+    // A result the editor could not take is refused at once, before the
+    // long-text notice and the work.
+    if (command.resultExceeds && command.resultExceeds(*text, code, SMT->capacity()))
+        throw orvelin::platform::PlatformError(EightBitEdit::overCapacityMessage());
     try {
         if (SMT->length8() > command.longTextThreshold) {
             LongTextRun = true;
@@ -270,9 +291,7 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
         // The window takes no input until the call returns, whatever it does;
         // its controls keep their look and the focus stays where it is.
         const orvelin::platform::InputBlock blocked(this);
-        // The editor's own store, not a copy: a long text is held once.
-        const std::shared_ptr<const std::string> text = SMT->sharedText8();
-        std::string result = command.codec(this, *text, Trivor->SessionCode(), true);
+        std::string result = command.codec(this, *text, code, true);
         if (result != *text) SMT->setText8(std::move(result));
     } catch (...) {
         // A failed call must not leave every later coding command switched off.

@@ -115,8 +115,13 @@ void TTrivor::connectHandlers() {
     Button1->installEventFilter(this);
 }
 
-std::string TTrivor::SessionCode() const {
-    return orvelin::cp1251::fromUtf16(MaskEdit1->text().toStdU16String());
+// The field keeps the code; every copy made on the way here is wiped.
+orvelin::platform::SecretBytes TTrivor::SessionCode() const {
+    std::u16string utf16 = MaskEdit1->text().toStdU16String();
+    const orvelin::platform::WipedOnExit<std::u16string> wipedUtf16(utf16);
+    std::string bytes = orvelin::cp1251::fromUtf16(utf16);
+    const orvelin::platform::WipedOnExit<std::string> wipedBytes(bytes);
+    return orvelin::platform::SecretBytes(bytes);
 }
 
 bool TTrivor::eventFilter(QObject* watched, QEvent* event) {
@@ -175,6 +180,12 @@ void TTrivor::Button1Click() {
     MaskEdit1->setEnabled(false);
     Button1->setEnabled(false);
     setEnabled(false);
+    // The field's text, the code, no longer changes: its pages stay in memory.
+    // Setting it again drops the field's undo history, which would otherwise
+    // keep every character typed for the rest of the run.
+    const QString code = MaskEdit1->text();
+    MaskEdit1->setText(code);
+    orvelin::platform::lockInMemory(code.constData(), static_cast<std::size_t>(code.size()) * sizeof(QChar));
     hide();
     Uwens->BeginSession();
 }

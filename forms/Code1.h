@@ -2,6 +2,8 @@
 // The session code dialog: asks for the code every coding command of this run
 // uses, then hands over to the main window. The code stays in MaskEdit1.
 
+#include "platform/hardening/secret_memory.h"
+
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -17,8 +19,9 @@ public:
     explicit TTrivor(QWidget* parent = nullptr);
     ~TTrivor() override;
 
-    // The session code as the codec takes it: MaskEdit1's text in Windows-1251.
-    std::string SessionCode() const;
+    // The session code as the codec takes it: MaskEdit1's text in Windows-1251,
+    // in locked memory that is wiped when it is dropped.
+    orvelin::platform::SecretBytes SessionCode() const;
 
     // In front and active, with the focus in the code field.
     void ShowInFront();

@@ -142,6 +142,8 @@ companion_checks() {
   put plain.txt "$every_byte\r\nПривет"
   put 'текст.txt' 'Привет, мир!\r\n'
   put code.txt '\xef\xbb\xbf%s\r\nsecond line' "$code"
+  # Private, as a code file should be: the Linux side warns of one others may read.
+  chmod 600 "$scratch/linux/code.txt" "$scratch/windows/code.txt"
   put empty.txt ''
 
   run_both "encode a file, Cyrillic code from the environment" same "" ORVELIN_CODE=$code -- encode plain.txt

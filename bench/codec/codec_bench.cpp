@@ -70,6 +70,14 @@ void decodeBenchmark(benchmark::State& state, Kind kind, std::size_t size) {
     measure(state, &codec::decode, encodedInput(kind, size), size);
 }
 
+// Counting the encoded length without encoding: what Encode pays before the
+// work to know whether its result fits the editor.
+void encodedSizeBenchmark(benchmark::State& state, Kind kind, std::size_t size) {
+    const std::string& input = plainInput(kind, size);
+    for (auto _ : state) benchmark::DoNotOptimize(codec::encodedSize(input, kCode));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 void memcpyBenchmark(benchmark::State& state, std::size_t size) {
     const std::string& source = plainInput(Kind::Plain, size);
     std::vector<char> target(size);
@@ -100,6 +108,7 @@ void registerAll() {
             const std::string suffix = std::string("/") + nameOf(kind) + "/" + sizeName(size);
             benchmark::RegisterBenchmark(("encode" + suffix).c_str(), encodeBenchmark, kind, size);
             benchmark::RegisterBenchmark(("decode" + suffix).c_str(), decodeBenchmark, kind, size);
+            benchmark::RegisterBenchmark(("encoded-size" + suffix).c_str(), encodedSizeBenchmark, kind, size);
         }
     }
     if (!codec::vectorKernelsSupported()) return;

@@ -1,11 +1,9 @@
 #include "application.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTranslator>
 #include <QWidget>
 #include <utility>
@@ -135,12 +133,6 @@ void onActivate(QWidget* form, std::function<void()> handler) {
     if (!form || !handler) return;
     new PopupReturnWatcher(form, handler);
     hookEvent(form, QEvent::WindowActivate, std::move(handler));
-}
-
-QString guardDirectory() {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir()) return xdg;
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
 }  // namespace orvelin::platform

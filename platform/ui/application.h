@@ -105,9 +105,4 @@ bool takesInput(const QWidget* window);
 // letter into the window's controls.
 void reachMenusByKeyboard(QWidget* window, QMenuBar* bar);
 
-// Where the single-instance guard keeps its lock file: the user's runtime
-// folder, $XDG_RUNTIME_DIR when it is set and exists, else the one Qt picks
-// for runtime files. Empty when there is none.
-QString guardDirectory();
-
 }  // namespace orvelin::platform

@@ -5,6 +5,8 @@
 // user saves.
 #include "prompts.h"
 
+#include "platform/hardening/terminal_text.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -42,8 +44,10 @@ Qt::WindowModality modalityFor(const MessageBoxRequest& request) {
 // With no QApplication there is no way to show a window; the message still
 // has to reach someone, and the safe answer is the default one.
 Answer reportWithoutWindows(const MessageBoxRequest& request) {
-    std::fprintf(stderr, "%s: %s\n", request.caption.toLocal8Bit().constData(),
-                 request.text.toLocal8Bit().constData());
+    // The text may name a file: its control characters are shown, not sent.
+    const std::string caption = withControlsEscaped(request.caption.toLocal8Bit().toStdString());
+    const std::string text = withControlsEscaped(request.text.toLocal8Bit().toStdString());
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return request.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 

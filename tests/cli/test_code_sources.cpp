@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -104,4 +105,55 @@ TEST_F(CodeSource, ACodeHoldingAControlCharacterIsRefused) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("control character"), std::string::npos) << run.err;
     }
+}
+
+// As ssh treats a private key file: a code file that others may change is
+// refused before anything is coded, one they may only read is used with a
+// one-line warning, and a private one without a word.
+TEST_F(CodeSource, CodeFileOthersMayChangeIsRefusedAndOneTheyMayReadIsWarnedAbout) {
+    const struct {
+        mode_t mode;
+        int status;
+        const char* message;  // what stderr says; "" for nothing
+    } cases[] = {
+        {0600, 0, ""},
+        {0400, 0, ""},
+        {0640, 0, "warning: the code file 'code.txt' may be read by other users (mode 0640); chmod 600 'code.txt'"},
+        {0604, 0, "warning: the code file 'code.txt' may be read by other users (mode 0604)"},
+        {0620, 2, "the code file 'code.txt' may be changed by other users (mode 0620); make it private with: chmod 600"},
+        {0602, 2, "may be changed by other users (mode 0602)"},
+        {0666, 2, "may be changed by other users (mode 0666)"},
+    };
+    const std::string encodedOut = dir.path("out.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode 0" + std::to_string(c.mode >> 6) + std::to_string((c.mode >> 3) & 7) +
+                     std::to_string(c.mode & 7));
+        dir.write("code.txt", kCode + "\n");
+        ASSERT_EQ(chmod(dir.path("code.txt").c_str(), c.mode), 0);
+        ::unlink(encodedOut.c_str());
+        // Named as a user names it, from the folder it is in.
+        const int status = runInShell("cd \"$1\" && \"$0\" encode plain.txt --code-file code.txt -o out.txt 2>err.txt",
+                                      {dir.path("")});
+        EXPECT_EQ(status, c.status);
+        const std::string err = readFile(dir.path("err.txt"));
+        if (*c.message == '\0') {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+        EXPECT_EQ(::access(encodedOut.c_str(), F_OK) == 0, c.status == 0);
+    }
+}
+
+// A code file of another user could be changed by them whatever its mode.
+TEST_F(CodeSource, CodeFileOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+    const std::string code = dir.write("code.txt", kCode + "\n");
+    ASSERT_EQ(chmod(code.c_str(), 0600), 0);
+    ASSERT_EQ(chown(code.c_str(), 65534, 65534), 0);
+    const Outcome run = runCompanion({{"encode", plain, "--code-file", code}, std::nullopt, ""});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("belongs to another user"), std::string::npos) << run.err;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +165,39 @@ TEST_F(Companion, UsageCodeAndFileErrorsExitWithTwo) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.inMessage), std::string::npos) << run.err;
+    }
+}
+
+// A name holding control characters reaches the terminal quoted as coreutils
+// quotes it: an escape sequence in a name is shown, never acted on (it could
+// retitle the terminal, or worse).
+TEST_F(Companion, NamesInMessagesShowControlCharactersAsEscapes) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string shown;  // after the opening quote, which comes before the folder
+    } cases[] = {
+        {"escape sequence and bell", "x\x1B]0;pwned\a.txt", "x'$'\\033'']0;pwned'$'\\a''.txt'"},
+        {"tab and quote", "don't\tx", "don'\\''t'$'\\t''x'"},
+        {"C1 control (CSI)", "a\xC2\x9B" "2J", "a'$'\\302\\233''2J'"},
+        {"not UTF-8", "caf\xE9", "caf'$'\\351'"},
+        {"Cyrillic stays readable", "текст\n", "текст'$'\\n'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& args : {std::vector<std::string>{"encode", dir.path(c.name)},
+                                 std::vector<std::string>{"encode", "--code-file", dir.path(c.name), "-"},
+                                 std::vector<std::string>{"encode", c.name}}) {
+            const Outcome run = runCompanion({args, kCode, "text"});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+            const bool raw = std::any_of(run.err.begin(), run.err.end(), [](char byte) {
+                const auto value = static_cast<unsigned char>(byte);
+                return (value < 32 && value != '\n') || value == 127;
+            });
+            EXPECT_FALSE(raw) << run.err;
+            EXPECT_EQ(run.err.find("\xC2\x9B"), std::string::npos);
+        }
     }
 }
 

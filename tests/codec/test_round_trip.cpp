@@ -39,6 +39,21 @@ TEST_P(RoundTrip, RestoresRandomTextsOfManyLengths) {
     }
 }
 
+// The length known before encoding is the length encoding gives, the check
+// part's one or two characters included.
+TEST_P(RoundTrip, EncodedSizeIsKnownBeforehand) {
+    const std::string key = code();
+    std::mt19937 random(static_cast<std::uint32_t>(std::get<0>(GetParam()) * 7 + std::get<1>(GetParam())));
+    for (std::size_t length : {1u, 2u, 3u, 389u, 390u, 4095u, 4096u, 4097u, 9001u, 40000u}) {
+        for (int round = 0; round < 8; ++round) {
+            const std::string text = randomBytes(random, length);
+            EXPECT_EQ(codec::encodedSize(text, key), encoded(text, key).size()) << "length " << length;
+        }
+    }
+    EXPECT_EQ(codec::encodedSize("", key), 0u);
+    EXPECT_EQ(codec::encodedSize("text", "short"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLengthsBothParities, RoundTrip,
                          ::testing::Combine(::testing::Range(6, 11), ::testing::Bool()));
 

@@ -2,8 +2,14 @@
 
 namespace orvelin::desktop {
 
-ProgramOnDesktop::ProgramOnDesktop(DesktopSession& desktop, const QString& program) : desktop_(desktop) {
-    process_.setProcessEnvironment(desktop.environment());
+ProgramOnDesktop::ProgramOnDesktop(DesktopSession& desktop, const QString& program, const QStringList& environment,
+                                   std::function<void()> inChild)
+    : desktop_(desktop) {
+    QProcessEnvironment variables = desktop.environment();
+    for (const QString& assignment : environment)
+        variables.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
+    process_.setProcessEnvironment(variables);
+    if (inChild) process_.setChildProcessModifier(inChild);
     if (qEnvironmentVariableIsSet("ORVELIN_DESKTOP_DEBUG")) process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program, QStringList());
 }

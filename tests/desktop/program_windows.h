@@ -5,12 +5,17 @@
 #include "desktop_session.h"
 
 #include <QProcess>
+#include <QStringList>
+#include <functional>
 
 namespace orvelin::desktop {
 
 class ProgramOnDesktop {
 public:
-    ProgramOnDesktop(DesktopSession& desktop, const QString& program);
+    // `environment` ("NAME=value") is added to the desktop's; `inChild` runs
+    // in the child just before the program starts (to close descriptors).
+    ProgramOnDesktop(DesktopSession& desktop, const QString& program, const QStringList& environment = {},
+                     std::function<void()> inChild = {});
     ~ProgramOnDesktop();
 
     QProcess& process() { return process_; }

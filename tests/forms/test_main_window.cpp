@@ -7,6 +7,7 @@
 
 #include "forms/Code.h"
 #include "forms/Code1.h"
+#include "codec/codec.h"
 #include "platform/ui/application.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
@@ -98,6 +99,8 @@ private slots:
     void copyWithoutSelectionKeepsClipboard();
     void failureInCommandShowsStandardErrorBox_data();
     void failureInCommandShowsStandardErrorBox();
+    void encodeKnowsBeforeTheWorkWhetherTheResultFits_data();
+    void encodeKnowsBeforeTheWorkWhetherTheResultFits();
     void activatingMainWindowBringsDialogBack();
     void afterAcceptActivationLeavesDialogHidden();
 };
@@ -363,7 +366,8 @@ void MainWindowTest::failureInCommandShowsStandardErrorBox() {
     QVERIFY(!boxes.isEmpty());
     expectBox(boxes.last(), QStringLiteral("Text exceeds memo capacity."),
               orvelin::platform::applicationTitle(QCoreApplication::applicationFilePath()), Icon::Error, nullptr);
-    QCOMPARE(boxes.size(), length > 50000 ? 2 : 1);
+    // Known before the work: no long-text notice comes first.
+    QCOMPARE(boxes.size(), 1);
     QCOMPARE(mainEditor()->text8(), text);
     QVERIFY(Uwens->isEnabled());
     QVERIFY(!Uwens->longTextRun());
@@ -372,6 +376,43 @@ void MainWindowTest::failureInCommandShowsStandardErrorBox() {
     forms_->prompts.clear();
     encode(Route::MenuItem);
     QVERIFY(mainEditor()->text8() != "short");
+}
+
+void MainWindowTest::encodeKnowsBeforeTheWorkWhetherTheResultFits_data() {
+    QTest::addColumn<int>("spare");  // the editor's capacity less the encoded length
+    QTest::newRow("the result fills the editor exactly") << 0;
+    QTest::newRow("one character too long") << -1;
+    QTest::newRow("far too long") << -100000;
+}
+
+// Past the long-text threshold, a result the editor cannot take is refused at
+// once, with no long-text notice and no "Готово"; one that fits exactly, which
+// the bound of four characters per character would have refused, is taken.
+void MainWindowTest::encodeKnowsBeforeTheWorkWhetherTheResultFits() {
+    QFETCH(int, spare);
+    std::string text;
+    for (int k = 0; k < 50001; ++k) text += static_cast<char>('a' + k % 26);
+    std::string encoded;
+    QCOMPARE(orvelin::codec::encode(text, "secret7", encoded), orvelin::codec::Outcome::Ok);
+    const std::size_t capacity = std::max(text.size(), std::size_t(std::int64_t(encoded.size()) + spare));
+    forms_.reset();
+    forms_ = std::make_unique<FormsFixture>(capacity);
+    forms_->acceptCode(QStringLiteral("secret7"));
+    forms_->putText(text);
+
+    encode(Route::ToolButton);
+    const QList<MessageBoxRequest>& boxes = forms_->prompts.messages;
+    if (spare >= 0) {
+        QCOMPARE(boxes.size(), 2);  // the notice and "Готово"
+        QCOMPARE(mainEditor()->text8(), encoded);
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    expectBox(boxes.first(), QStringLiteral("Text exceeds memo capacity."),
+              orvelin::platform::applicationTitle(QCoreApplication::applicationFilePath()), Icon::Error, nullptr);
+    QCOMPARE(mainEditor()->text8(), text);
+    QVERIFY(Uwens->isEnabled());
+    QVERIFY(!Uwens->longTextRun());
 }
 
 void MainWindowTest::activatingMainWindowBringsDialogBack() {

@@ -131,6 +131,9 @@ void ProgramRunTest::withoutDisplaySaysHowToStart_data() {
                                                      << QByteArray(":977");
     QTest::newRow("a Wayland display that is not there")
         << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-977") << QByteArray("wayland-977");
+    // Shown with its control characters as escapes: the terminal is not retitled.
+    QTest::newRow("a display name holding an escape sequence")
+        << QStringLiteral("DISPLAY") << QStringLiteral(":977\x1B]0;pwned\a") << QByteArray(":977\\033]0;pwned\\a");
 }
 
 // One line and exit status 1, where the toolkit itself would abort.
@@ -155,6 +158,7 @@ void ProgramRunTest::withoutDisplaySaysHowToStart() {
     QCOMPARE(said.count('\n'), 1);
     QVERIFY2(said.contains(named), said.constData());
     QVERIFY(said.contains("xvfb-run"));
+    QVERIFY(!said.contains('\x1B') && !said.contains('\a'));
 }
 
 ORVELIN_FORMS_TEST_MAIN(ProgramRunTest)

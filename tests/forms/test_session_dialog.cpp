@@ -190,12 +190,12 @@ void SessionDialogTest::acceptHandsOverToMainWindow() {
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Uwens));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(mainEditor()));
     // The code stays in the hidden dialog for the coding commands.
-    QCOMPARE(Trivor->SessionCode(), std::string("secret7"));
+    QCOMPARE(std::string(Trivor->SessionCode().view()), std::string("secret7"));
 }
 
 void SessionDialogTest::sessionCodeIsWindows1251() {
     forms_->typeCode(QStringLiteral("пароль12"));
-    QCOMPARE(Trivor->SessionCode(), std::string("\xEF\xE0\xF0\xEE\xEB\xFC" "12"));
+    QCOMPARE(std::string(Trivor->SessionCode().view()), std::string("\xEF\xE0\xF0\xEE\xEB\xFC" "12"));
 }
 
 ORVELIN_FORMS_TEST_MAIN(SessionDialogTest)
