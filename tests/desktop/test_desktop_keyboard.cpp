@@ -115,7 +115,7 @@ void DesktopKeyboardTest::enterPressesFocusedButton() {
     QVERIFY(waitFor([] { return acceptButton()->hasFocus(); }, kTimeoutMs));
     QVERIFY(key(enter));
     QVERIFY(waitFor([] { return !Trivor->isVisible() && mainEditor()->isEnabled(); }, kTimeoutMs));
-    QCOMPARE(Trivor->SessionCode(), std::string("secret7"));
+    QCOMPARE(std::string(Trivor->SessionCode().view()), std::string("secret7"));
 }
 
 ORVELIN_DESKTOP_WINDOWS_TEST_MAIN(DesktopKeyboardTest, desktop)

@@ -169,7 +169,7 @@ void SessionDialogTest::keyPressesFocusedButton() {
     QCOMPARE(clicks, 1);
     QVERIFY(!Trivor->isVisible());
     QVERIFY(mainEditor()->isEnabled());
-    QCOMPARE(Trivor->SessionCode(), std::string("secret7"));
+    QCOMPARE(std::string(Trivor->SessionCode().view()), std::string("secret7"));
 }
 
 void SessionDialogTest::acceptHandsOverToMainWindow() {
