@@ -103,6 +103,15 @@ void Application::registerForm(QWidget* form) {
     // Forms live until the program ends: closing one hides it, never frees it.
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!mainForm_) mainForm_ = form;
+    // At a scale factor Qt gives a resizable window size steps in screen
+    // pixels and, with no base size of its own, a negative one; a window
+    // manager that grows the window in those steps from that base (fluxbox)
+    // wraps round to a window 65536 pixels wide. Steps counted from the
+    // smallest size keep every size a window manager picks a sound one.
+    hookEvent(form, QEvent::Show, [form] {
+        if (form->minimumSize() != form->maximumSize() && form->baseSize() != form->minimumSize())
+            form->setBaseSize(form->minimumSize());
+    });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
