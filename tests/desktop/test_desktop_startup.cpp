@@ -108,10 +108,6 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace_data() {
 void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
     QFETCH(QSize, screen);
     QFETCH(QString, scale);
-    // Known fault: metacity at a fractional scale sometimes frames a window
-    // a few pixels off its place, and a correction follows it.
-    if (scale == QLatin1String("1.5") && windowManagerFromEnvironment() == QLatin1String("metacity"))
-        QSKIP("metacity at scale 1.5: windows land a few pixels off their place and move once");
     DesktopSession desktop(screen);
     if (!desktop.failure().isEmpty() && desktop.failure().contains(QLatin1String("is it installed")))
         QSKIP(qPrintable(desktop.failure()));
