@@ -199,7 +199,11 @@ void placeAtFirstShow(QWidget* window, std::function<void()> place) {
             place();
             const QDeadlineTimer settling(kSettlingMs);
             x11::onFramePublished(window, [window, place, settling] {
-                if (settling.hasExpired() || !window->isVisible()) return false;
+                // A window maximised meanwhile belongs where the window
+                // manager put it.
+                if (settling.hasExpired() || !window->isVisible() ||
+                    (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    return false;
                 // Once the window manager has it framed where it stays.
                 if (x11::screenGeometry(window)) place();
                 return true;
