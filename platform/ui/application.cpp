@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
+#include <cstdio>
 #include <utility>
 
 namespace orvelin::platform {
@@ -89,6 +91,38 @@ private:
     std::function<void()> handler_;
 };
 
+// With ORVELIN_TRACE_WINDOWS set, every window shown says on stderr what
+// it is, what it was declared to belong to, its title and the platform:
+// what a compositor that hides positions from its clients lets a test see.
+class WindowTrace : public QObject {
+public:
+    explicit WindowTrace(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            return false;
+        const QWindow* handle = window->windowHandle();
+        const QWindow* parent = handle ? handle->transientParent() : nullptr;
+        QString owner = QStringLiteral("none");
+        for (QWidget* candidate : QApplication::topLevelWidgets())
+            if (parent && candidate->windowHandle() == parent) owner = nameOf(candidate);
+        std::fprintf(stderr, "orvelin window shown: %s over %s title \"%s\" on %s\n", qPrintable(nameOf(window)),
+                     qPrintable(owner), window->windowTitle().toUtf8().constData(),
+                     qPrintable(QGuiApplication::platformName()));
+        std::fflush(stderr);
+        return false;
+    }
+
+private:
+    static QString nameOf(const QWidget* window) {
+        return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                              : window->objectName();
+    }
+};
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -96,6 +130,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // window (the session code dialog after Accept, say) must not.
     setQuitOnLastWindowClosed(false);
     installSystemTranslations(*this);
+    if (qEnvironmentVariableIsSet("ORVELIN_TRACE_WINDOWS")) new WindowTrace(this);
 }
 
 void Application::registerForm(QWidget* form) {

@@ -151,6 +151,9 @@ QRect outerInScreenPixels(QWidget* window) {
 // Moves the outer frame's top-left corner to `topLeft` (screen pixels), as
 // near as the toolkit's coordinates reach; leaves a window that is there.
 void moveOuterToScreenPixels(QWidget* window, const QPoint& topLeft) {
+    // A Wayland client cannot place its windows: the compositor does, a
+    // dialog over the window it was declared to belong to.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     const double scale = scaleOf(window);
     // As near as the toolkit's whole coordinates reach at this scale already.
     if (window->testAttribute(Qt::WA_Moved) && window->isVisible()) {
