@@ -92,7 +92,12 @@ std::string displayProblem(int argc, char** argv) {
     const std::string display = x11 ? variable("DISPLAY") : std::string();
     const std::string compositor = wayland ? variable("WAYLAND_DISPLAY") : std::string();
     if (!display.empty() && xServerAnswers(display)) return {};
-    if (!compositor.empty() && compositorAnswers(compositor)) return {};
+    if (!compositor.empty() && compositorAnswers(compositor)) {
+        // The toolkit would try X11 first and abort without it: a Wayland
+        // desktop with no X11 beside it is where the program runs natively.
+        if (platform.empty()) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return {};
+    }
 
     if (!display.empty())
         return "orvelin: the display " + display + " does not answer (no X server runs there)" + kHowToStart;

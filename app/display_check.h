@@ -8,7 +8,8 @@
 namespace orvelin::app {
 
 // Empty when a display answers (or a platform was chosen explicitly);
-// otherwise the one line that says what is wrong and how to start.
+// otherwise the one line that says what is wrong and how to start. With no
+// platform chosen and only a Wayland compositor answering, it chooses Wayland.
 std::string displayProblem(int argc, char** argv);
 
 }  // namespace orvelin::app

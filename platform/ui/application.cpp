@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
+#include <cstdio>
 #include <utility>
 
 namespace orvelin::platform {
@@ -87,6 +89,38 @@ private:
     std::function<void()> handler_;
 };
 
+// With ORVELIN_TRACE_WINDOWS set, every window shown says on stderr what
+// it is, what it was declared to belong to, its title and the platform:
+// what a compositor that hides positions from its clients lets a test see.
+class WindowTrace : public QObject {
+public:
+    explicit WindowTrace(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            return false;
+        const QWindow* handle = window->windowHandle();
+        const QWindow* parent = handle ? handle->transientParent() : nullptr;
+        QString owner = QStringLiteral("none");
+        for (QWidget* candidate : QApplication::topLevelWidgets())
+            if (parent && candidate->windowHandle() == parent) owner = nameOf(candidate);
+        std::fprintf(stderr, "orvelin window shown: %s over %s title \"%s\" on %s\n", qPrintable(nameOf(window)),
+                     qPrintable(owner), window->windowTitle().toUtf8().constData(),
+                     qPrintable(QGuiApplication::platformName()));
+        std::fflush(stderr);
+        return false;
+    }
+
+private:
+    static QString nameOf(const QWidget* window) {
+        return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                              : window->objectName();
+    }
+};
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -94,6 +128,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // window (the session code dialog after Accept, say) must not.
     setQuitOnLastWindowClosed(false);
     installSystemTranslations(*this);
+    if (qEnvironmentVariableIsSet("ORVELIN_TRACE_WINDOWS")) new WindowTrace(this);
 }
 
 void Application::registerForm(QWidget* form) {
@@ -101,6 +136,15 @@ void Application::registerForm(QWidget* form) {
     // Forms live until the program ends: closing one hides it, never frees it.
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!mainForm_) mainForm_ = form;
+    // At a scale factor Qt gives a resizable window size steps in screen
+    // pixels and, with no base size of its own, a negative one; a window
+    // manager that grows the window in those steps from that base (fluxbox)
+    // wraps round to a window 65536 pixels wide. Steps counted from the
+    // smallest size keep every size a window manager picks a sound one.
+    hookEvent(form, QEvent::Show, [form] {
+        if (form->minimumSize() != form->maximumSize() && form->baseSize() != form->minimumSize())
+            form->setBaseSize(form->minimumSize());
+    });
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

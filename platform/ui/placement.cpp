@@ -82,10 +82,29 @@ std::optional<QMargins> rememberedFrame(QWidget* window) {
     return last.value<QMargins>();
 }
 
-// The frame last published for any window of the program: the best guess for
-// a window the window manager will not tell about before showing it.
-std::optional<QMargins>& lastPublishedFrame() {
-    static std::optional<QMargins> frame;
+bool resizable(const QWidget* window) { return window->minimumSize() != window->maximumSize(); }
+
+// The frame last published for any window of the program, and whether that
+// window could be resized: the best guess for a window the window manager
+// will not tell about before showing it.
+struct PublishedFrame {
+    QMargins frame;
+    bool resizable = false;
+};
+std::optional<PublishedFrame>& lastPublishedFrame() {
+    static std::optional<PublishedFrame> frame;
+    return frame;
+}
+
+// What another window's frame says about `window`'s: the same title bar and
+// sides; a window that cannot be resized gets no resize handle, so its
+// bottom edge is as thin as its sides (fluxbox gives a resizable one a
+// thicker one, its handle).
+std::optional<QMargins> guessedFrame(const QWidget* window) {
+    const std::optional<PublishedFrame>& last = lastPublishedFrame();
+    if (!last) return std::nullopt;
+    QMargins frame = last->frame;
+    if (last->resizable && !resizable(window)) frame.setBottom(frame.left());
     return frame;
 }
 
@@ -102,9 +121,9 @@ std::optional<QMargins> windowManagerFrame(QWidget* window) {
     if (remembered && (!frame || frame->isNull())) return remembered;
     if (frame && !frame->isNull()) {
         window->setProperty(kLastFrame, QVariant::fromValue(*frame));
-        lastPublishedFrame() = frame;
+        lastPublishedFrame() = PublishedFrame{*frame, resizable(window)};
     }
-    return frame ? frame : lastPublishedFrame();
+    return frame ? frame : guessedFrame(window);
 }
 
 // Runs the program's own events (input excepted) until `condition` holds.
@@ -132,6 +151,9 @@ QRect outerInScreenPixels(QWidget* window) {
 // Moves the outer frame's top-left corner to `topLeft` (screen pixels), as
 // near as the toolkit's coordinates reach; leaves a window that is there.
 void moveOuterToScreenPixels(QWidget* window, const QPoint& topLeft) {
+    // A Wayland client cannot place its windows: the compositor does, a
+    // dialog over the window it was declared to belong to.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     const double scale = scaleOf(window);
     // As near as the toolkit's whole coordinates reach at this scale already.
     if (window->testAttribute(Qt::WA_Moved) && window->isVisible()) {
@@ -180,7 +202,11 @@ void placeAtFirstShow(QWidget* window, std::function<void()> place) {
             place();
             const QDeadlineTimer settling(kSettlingMs);
             x11::onFramePublished(window, [window, place, settling] {
-                if (settling.hasExpired() || !window->isVisible()) return false;
+                // A window maximised meanwhile belongs where the window
+                // manager put it.
+                if (settling.hasExpired() || !window->isVisible() ||
+                    (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                    return false;
                 // Once the window manager has it framed where it stays.
                 if (x11::screenGeometry(window)) place();
                 return true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace orvelin::platform::x11 {
@@ -197,13 +198,32 @@ std::optional<QRect> screenGeometry(QWidget* window) {
     return geometry;
 }
 
+// The running window manager's name as it gives it on its check window.
+std::string windowManagerName(xcb_connection_t* connection) {
+    const std::vector<uint32_t> check =
+        cardinals(connection, root(connection), atom(connection, "_NET_SUPPORTING_WM_CHECK"));
+    if (check.empty()) return {};
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, check.front(), atom(connection, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::string name;
+    if (reply && reply->format == 8)
+        name.assign(static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return name;
+}
+
 void writeEmptyCaption(QWidget* window) {
     xcb_connection_t* connection = x11::connection();
     if (!connection || !window->testAttribute(Qt::WA_WState_Created)) return;
     const auto id = xcb_window_t(window->winId());
+    // fluxbox writes "Unnamed" in a title bar whose name is empty; a lone
+    // space is a title bar with no text there too.
+    static const std::string empty = windowManagerName(connection) == "Fluxbox" ? " " : "";
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_NAME"),
-                        atom(connection, "UTF8_STRING"), 8, 0, "");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+                        atom(connection, "UTF8_STRING"), 8, uint32_t(empty.size()), empty.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(empty.size()), empty.data());
     xcb_flush(connection);
 }
 

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace orvelin::desktop;
 
@@ -58,6 +60,12 @@ bool menuShown(DesktopSession& desktop, ProgramOnDesktop& program) {
     for (const WindowId window : x.rootChildren())
         if (x.pid(window) == long(program.process().processId()) && x.viewable(window) && x.isMenu(window)) return true;
     return false;
+}
+
+// An empty title bar: no name at all, or (where the window manager would
+// show a placeholder for an empty one) nothing but spaces.
+bool captionShowsNothing(const std::optional<std::string>& name) {
+    return name && name->find_first_not_of(' ') == std::string::npos;
 }
 
 // What orvelin-codec makes of `text` with `code`, as UTF-8 the way the
@@ -100,10 +108,6 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace_data() {
 void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
     QFETCH(QSize, screen);
     QFETCH(QString, scale);
-    // Known fault: metacity at a fractional scale sometimes frames a window
-    // a few pixels off its place, and a correction follows it.
-    if (scale == QLatin1String("1.5") && windowManagerFromEnvironment() == QLatin1String("metacity"))
-        QSKIP("metacity at scale 1.5: windows land a few pixels off their place and move once");
     DesktopSession desktop(screen);
     if (!desktop.failure().isEmpty() && desktop.failure().contains(QLatin1String("is it installed")))
         QSKIP(qPrintable(desktop.failure()));
@@ -137,7 +141,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         const Rect mainOuter = x.outerRect(program.mainWindow());
         QVERIFY2(near(topLeft(mainOuter), desktop.centredOuterPosition(mainOuter)),
                  qPrintable(at + QStringLiteral("main window not centred: ") + program.describe()));
-        QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
+        QVERIFY2(captionShowsNothing(x.netWmName(program.dialog())), x.netWmName(program.dialog()).value_or("(no name)").c_str());
         QCOMPARE(x.transientFor(program.dialog()), program.mainWindow());
 
         QTest::qWait(kSettleMs);
@@ -145,7 +149,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
                  qPrintable(at + QStringLiteral("after a while: ") + program.describe()));
         QVERIFY2(x.outerRect(program.dialog()) == dialogAtFirst,
                  qPrintable(at + QStringLiteral("moved from %1 after a while: ").arg(QString::fromStdString(dialogAtFirst.toString())) + program.describe()));
-        QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
+        QVERIFY2(captionShowsNothing(x.netWmName(program.dialog())), x.netWmName(program.dialog()).value_or("(no name)").c_str());
 
         // A click in the main window's editor: the dialog comes back, unmoved.
         const Rect mainClient = x.clientRect(program.mainWindow());
@@ -157,7 +161,7 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         QVERIFY2(waitFor([&] { return dialogInFrontAndActive(desktop, program); }, kWindowsTimeoutMs),
                  qPrintable(at + QStringLiteral("after a click on the main window: ") + program.describe()));
         QCOMPARE(x.outerRect(program.dialog()), dialogAtFirst);
-        QCOMPARE(x.netWmName(program.dialog()).value_or("(no name)"), std::string());
+        QVERIFY2(captionShowsNothing(x.netWmName(program.dialog())), x.netWmName(program.dialog()).value_or("(no name)").c_str());
 
         // The main window's first menu, opened with a click and closed with
         // Escape: the dialog comes back, unmoved.

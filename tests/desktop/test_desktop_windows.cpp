@@ -1,5 +1,5 @@
 // The windows in this process, shown on a desktop of the test's own under
-// openbox, driven with real X input: however the main window is activated
+// openbox (or the window manager ORVELIN_DESKTOP_WM names), driven with real X input: however the main window is activated
 // while a code is awaited, the session code dialog comes back in front,
 // active, at its place; the main window maximises (the editor taking the
 // room) and restores; F10 and Alt reach the menus; Alt with a letter types
@@ -157,7 +157,9 @@ void DesktopWindowsTest::mainWindowMaximisesAndRestores() {
     QVERIFY(waitFor([&] { return Uwens->isMaximized() && Uwens->width() > designed.width(); }, kTimeoutMs));
     QTest::qWait(200);
     const Rect outer = x.outerRect(main);
-    QCOMPARE(outer.width, desktop->screenSize().width());
+    // The whole width of the screen; some window managers (icewm, fluxbox)
+    // push a maximised window's side borders off it.
+    QVERIFY2(outer.x <= 0 && outer.x + outer.width >= desktop->screenSize().width(), outer.toString().c_str());
     const QRect toolBar = control<QToolBar>(Uwens, "ToolBar1")->geometry();
     const QRect status = control<QStatusBar>(Uwens, "StatusBar1")->geometry();
     QCOMPARE(mainEditor()->geometry(),

@@ -1,0 +1,68 @@
+#!/bin/bash
+# The program on a Wayland desktop: weston, nested in an Xvfb display of the
+# test's own, with its own runtime folder and HOME. Started as a GNOME or KDE
+# user starts it (only WAYLAND_DISPLAY set) and with QT_QPA_PLATFORM=wayland,
+# it must run natively on Wayland and declare the session code dialog as the
+# main window's own before showing it (the compositor places a dialog over the
+# window it belongs to; a Wayland client cannot place windows itself), with an
+# empty title. What each window is declared to belong to is read from the
+# program's window trace (ORVELIN_TRACE_WINDOWS). Skipped (77) where weston,
+# its X11 back end or Xvfb are missing.
+set -u
+program=$1
+command -v weston >/dev/null && command -v Xvfb >/dev/null || { echo "weston or Xvfb missing: skipped"; exit 77; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/runtime" "$work/home"
+chmod 700 "$work/runtime"
+
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null &
+pids+=($!)
+read -r -t 15 number <&3 || { echo "Xvfb named no display"; exit 1; }
+exec 3>&-
+
+XDG_RUNTIME_DIR="$work/runtime" DISPLAY=":$number" HOME="$work/home" \
+  weston --backend=x11-backend.so --socket=wayland-test --width=1024 --height=768 >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 150); do [ -S "$work/runtime/wayland-test" ] && break; sleep 0.1; done
+if [ ! -S "$work/runtime/wayland-test" ]; then
+  if grep -qi "x11-backend\|failed to load" "$work/weston.log"; then echo "weston's X11 back end missing: skipped"; exit 77; fi
+  echo "weston did not start:"; cat "$work/weston.log"; exit 1
+fi
+
+failures=0
+# run NAME ENV...: starts the program, waits for both windows, ends it.
+run() {
+  local name=$1; shift
+  local log="$work/$name.log"
+  env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_DISABLE_WINDOWDECORATION \
+    XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" WAYLAND_DISPLAY=wayland-test \
+    ORVELIN_TRACE_WINDOWS=1 "$@" "$program" >"$log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 200); do grep -q "shown: Trivor" "$log" && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null; wait $pid 2>/dev/null
+  local expect
+  for expect in 'shown: Uwens over none title "Orvelin 2.1" on wayland' \
+                'shown: Trivor over Uwens title "" on wayland'; do
+    if ! grep -qF "$expect" "$log"; then
+      echo "FAIL ($name): expected '$expect'; the program said:"; cat "$log"; failures=$((failures + 1))
+    fi
+  done
+  # The main window first, then the dialog over it.
+  if [ "$(grep -o 'shown: [A-Za-z]*' "$log" | head -2 | tr '\n' ' ')" != "shown: Uwens shown: Trivor " ]; then
+    echo "FAIL ($name): windows shown in another order:"; cat "$log"; failures=$((failures + 1))
+  fi
+  [ $failures -eq 0 ] && echo "PASS ($name)"
+}
+
+run only-wayland-display
+run qt-qpa-platform-wayland QT_QPA_PLATFORM=wayland
+[ $failures -eq 0 ]
