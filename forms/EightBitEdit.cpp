@@ -77,10 +77,9 @@ std::string EightBitEdit::text8(std::size_t from, std::size_t to) const
     return text.copy(std::min(from, to), to);
 }
 
-std::shared_ptr<const std::string> EightBitEdit::sharedText8() const
+std::shared_ptr<const std::string> EightBitEdit::sharedText8()
 {
-    // Joining the pieces changes no byte.
-    return const_cast<orvelin::editor::TextHistory&>(history_).textForReading().whole();
+    return history_.joinedStore();
 }
 
 QString EightBitEdit::overCapacityMessage()
@@ -176,7 +175,7 @@ bool EightBitEdit::insertBytes(std::string_view bytes, bool typed)
         refuseOverCapacity();
         return false;
     }
-    return replaceRange(from, to, history_.textForReading().stored(bytes), typed && from == to);
+    return replaceRange(from, to, history_.stored(bytes), typed && from == to);
 }
 
 void EightBitEdit::removeSelection()
@@ -262,109 +261,6 @@ void EightBitEdit::clear()
 }
 
 // --- Caret and selection ------------------------------------------------------
-
-bool EightBitEdit::isBreakAt(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return position + 1 < text.size() && text.at(position) == '\r' && text.at(position + 1) == '\n';
-}
-
-std::size_t EightBitEdit::outsideBreak(std::size_t position) const
-{
-    position = std::min(position, length8());
-    return position > 0 && isBreakAt(position - 1) ? position - 1 : position;
-}
-
-std::size_t EightBitEdit::nextCharacter(std::size_t position) const
-{
-    if (position >= length8())
-        return position;
-    return isBreakAt(position) ? position + 2 : position + 1;
-}
-
-std::size_t EightBitEdit::previousCharacter(std::size_t position) const
-{
-    if (position == 0)
-        return 0;
-    return position >= 2 && isBreakAt(position - 2) ? position - 2 : position - 1;
-}
-
-// Word scans go piece by piece: a word may be megabytes long (an encoded
-// text has no spaces).
-std::size_t EightBitEdit::lineStart(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
-        return byte == '\n' && at > 0 && text.at(at - 1) == '\r';
-    });
-}
-
-std::size_t EightBitEdit::lineEnd(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return text.findForward(position, text.size(),
-                            [&](unsigned char byte, std::size_t at) { return byte == '\r' && isBreakAt(at); });
-}
-
-// The end of the run of `kind` from `position`, within its line.
-std::size_t EightBitEdit::runEnd(std::size_t position, eightbit::Kind kind) const
-{
-    const auto& text = history_.text();
-    return text.findForward(position, text.size(), [&](unsigned char byte, std::size_t at) {
-        return kinds_[byte] != kind || (byte == '\r' && isBreakAt(at));
-    });
-}
-
-// The start of the run of `kind` that ends at `position`, within its line.
-std::size_t EightBitEdit::runStart(std::size_t position, eightbit::Kind kind) const
-{
-    const auto& text = history_.text();
-    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
-        return kinds_[byte] != kind || (byte == '\n' && at > 0 && text.at(at - 1) == '\r');
-    });
-}
-
-std::size_t EightBitEdit::nextWord(std::size_t position) const
-{
-    const auto& text = history_.text();
-    const std::size_t size = text.size();
-    if (position >= size)
-        return size;
-    if (isBreakAt(position))
-        return position + 2;
-    const auto kind = kinds_[text.at(position)];
-    if (kind != eightbit::Kind::Space)
-        position = runEnd(position, kind);
-    return runEnd(position, eightbit::Kind::Space);
-}
-
-std::size_t EightBitEdit::previousWord(std::size_t position) const
-{
-    const auto& text = history_.text();
-    if (position == 0)
-        return 0;
-    if (position >= 2 && isBreakAt(position - 2))
-        return position - 2;
-    position = runStart(position, eightbit::Kind::Space);
-    if (position == 0 || (position >= 2 && isBreakAt(position - 2)))
-        return position;
-    return runStart(position, kinds_[text.at(position - 1)]);
-}
-
-std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t position) const
-{
-    const auto& text = history_.text();
-    const std::size_t size = text.size();
-    position = outsideBreak(position);
-    std::size_t at = position;
-    if (at >= size || isBreakAt(at)) {
-        if (at == 0 || (at >= 2 && isBreakAt(at - 2)))
-            return {position, position};
-        --at;
-    }
-    const auto kind = kinds_[text.at(at)];
-    return {runStart(at, kind), runEnd(at + 1, kind)};
-}
 
 void EightBitEdit::setSelectionQuietly(std::size_t anchor, std::size_t caret)
 {

@@ -3,9 +3,11 @@
 // byte. Line breaks are CR LF; a lone CR or LF is kept apart and shown with a
 // visible mark; a character the code page lacks becomes '?' as it enters.
 //
-// The bytes live in the editor's own piece table (one byte per character, so
-// they stay exact under any edit), and only the rows on screen are drawn:
-// setting, editing and scrolling cost the same at any size of text.
+// The bytes live in the editor's document (editor/: a piece table, one byte
+// per character, so they stay exact under any edit) and only the rows on
+// screen are drawn. An edit costs the pieces it touches and the rows it lays
+// out again, plus a search among the row starts; setting a whole text lays
+// out all of its rows once.
 
 #include "EightBitText.h"
 #include "RowLayout.h"
@@ -54,9 +56,10 @@ public:
     std::string text8() const;
     // The bytes of [from, to), clamped to the text.
     std::string text8(std::size_t from, std::size_t to) const;
-    // The same without a copy: the text's own store (joined into one first
-    // when edits left it in pieces).
-    std::shared_ptr<const std::string> sharedText8() const;
+    // The same without a copy: the text's own store. Not const: when edits
+    // left the text in pieces, they are first joined into one store (the
+    // bytes stay the same).
+    std::shared_ptr<const std::string> sharedText8();
 
     // Replaces the whole text as one step of the undo history. The text ends
     // before its first zero byte. Throws PlatformError("Text exceeds memo
@@ -174,18 +177,34 @@ private:
     void moveCaret(std::size_t position, bool keepAnchor, bool atRowEnd = false);
     void setSelectionQuietly(std::size_t anchor, std::size_t caret);
     void emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCaret);
-    std::size_t outsideBreak(std::size_t position) const;
-    std::size_t nextCharacter(std::size_t position) const;
-    std::size_t previousCharacter(std::size_t position) const;
-    std::size_t nextWord(std::size_t position) const;
-    std::size_t previousWord(std::size_t position) const;
-    std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const;
-    std::size_t runEnd(std::size_t position, eightbit::Kind kind) const;
-    std::size_t runStart(std::size_t position, eightbit::Kind kind) const;
-    // The start and end (before its CR LF) of the line holding `position`.
-    std::size_t lineStart(std::size_t position) const;
-    std::size_t lineEnd(std::size_t position) const;
-    bool isBreakAt(std::size_t position) const;
+    // The document's rules (TextRules.h) on this editor's text.
+    std::size_t outsideBreak(std::size_t position) const
+    {
+        return orvelin::editor::outsideBreak(history_.text(), position);
+    }
+    std::size_t nextCharacter(std::size_t position) const
+    {
+        return orvelin::editor::nextCharacter(history_.text(), position);
+    }
+    std::size_t previousCharacter(std::size_t position) const
+    {
+        return orvelin::editor::previousCharacter(history_.text(), position);
+    }
+    std::size_t nextWord(std::size_t position) const
+    {
+        return orvelin::editor::nextWord(history_.text(), position, kinds_);
+    }
+    std::size_t previousWord(std::size_t position) const
+    {
+        return orvelin::editor::previousWord(history_.text(), position, kinds_);
+    }
+    std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const
+    {
+        return orvelin::editor::wordAround(history_.text(), position, kinds_);
+    }
+    std::size_t lineStart(std::size_t position) const { return orvelin::editor::lineStart(history_.text(), position); }
+    std::size_t lineEnd(std::size_t position) const { return orvelin::editor::lineEnd(history_.text(), position); }
+    bool isBreakAt(std::size_t position) const { return orvelin::editor::isBreakAt(history_.text(), position); }
 
     // Keys.
     bool handleEditingKey(QKeyEvent* event);
@@ -234,7 +253,7 @@ private:
     orvelin::editor::RowLayout layout_;
     orvelin::editor::RowMemo rowMemo_;
     std::array<QChar, 256> shown_{};
-    std::array<eightbit::Kind, 256> kinds_{};
+    orvelin::editor::CharKinds kinds_{};
     // Bytes drawn one by one rather than in runs (see eightbit::invisible).
     std::array<bool, 256> alone_{};
     int ascent_ = 0;

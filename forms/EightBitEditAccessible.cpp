@@ -336,5 +336,5 @@ void EightBitEdit::replaceForReaders(std::size_t from, std::size_t to, const QSt
         return;
     }
     history_.closeTyping();
-    replaceRange(from, to, history_.textForReading().stored(bytes), false);
+    replaceRange(from, to, history_.stored(bytes), false);
 }

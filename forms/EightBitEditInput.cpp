@@ -356,7 +356,7 @@ void EightBitEdit::commitFromInputMethod(const std::string& committed, int repla
     Pieces with;
     if (a > s)
         with = text.slice(e, a + gap);
-    const Pieces typed = history_.textForReading().stored(committed);
+    const Pieces typed = history_.stored(committed);
     with.insert(with.end(), typed.begin(), typed.end());
     if (b < s) {
         const Pieces kept = text.slice(b, s);
@@ -661,7 +661,7 @@ void EightBitEdit::dropEvent(QDropEvent* event)
     } else if (!fitsCapacity(at, at, bytes.size())) {
         refuseOverCapacity();
     } else {
-        replaceRange(at, at, history_.textForReading().stored(bytes), false);
+        replaceRange(at, at, history_.stored(bytes), false);
     }
     event->setDropAction(fromHere ? Qt::CopyAction : event->proposedAction());
     event->accept();

@@ -80,7 +80,7 @@ TEST_P(RandomEdits, KeepTheBytesAndUndoToEveryState)
         case 0:
         case 1:
             inserted = randomBytes(random, random() % 6);
-            with = history.textForReading().stored(inserted);
+            with = history.stored(inserted);
             break;
         case 2: {  // text from elsewhere in the text, shared, not copied
             const std::size_t a = size == 0 ? 0 : random() % size;
@@ -203,7 +203,7 @@ TEST(TextHistoryTest, WholeTextStepsShareTheirStores)
     history.replace(0, 1000, piecesOf(std::string(3000, 'e')), {}, {}, false);
     Selection selection;
     history.undo(selection);
-    EXPECT_EQ(history.textForReading().whole()->data(), firstBytes);
+    EXPECT_EQ(history.joinedStore()->data(), firstBytes);
 }
 
 // The history keeps within its budget of bytes no longer in the text, the
@@ -228,10 +228,10 @@ TEST(TextHistoryTest, TypingJoinsOneStepUntilClosed)
 {
     TextHistory history(1 << 20);
     for (const char* typed : {"a", "b", "c"})
-        history.replace(history.text().size(), history.text().size(), history.textForReading().stored(typed), {}, {},
+        history.replace(history.text().size(), history.text().size(), history.stored(typed), {}, {},
                         true);
     history.closeTyping();
-    history.replace(3, 3, history.textForReading().stored("d"), {}, {}, true);
+    history.replace(3, 3, history.stored("d"), {}, {}, true);
     EXPECT_EQ(history.undoCount(), 2u);
-    EXPECT_EQ(history.textForReading().pieces().size(), 1u);  // typed bytes continue one store
+    EXPECT_EQ(history.text().pieces().size(), 1u);  // typed bytes continue one store
 }
