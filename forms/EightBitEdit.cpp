@@ -192,7 +192,7 @@ void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowM
         // A whole new text: its rows may be known from before (undo of a
         // coding); the rows of the text it replaced are kept likewise.
         rowMemo_.keep(before, layout_, layout_.takeRows());
-        std::vector<std::size_t> rows;
+        orvelin::editor::RowLayout::Rows rows;
         if (rowMemo_.recall(orvelin::editor::RowMemo::keyOf(text), layout_, rows))
             layout_.adoptRows(std::move(rows));
         else
