@@ -10,8 +10,7 @@
 // out all of its rows once.
 
 #include "EightBitText.h"
-#include "RowLayout.h"
-#include "TextHistory.h"
+#include "Document.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -70,9 +69,9 @@ public:
     void setText8(std::string&& bytes);
 
     // Length of text8(), without building it.
-    std::size_t length8() const { return history_.text().size(); }
+    std::size_t length8() const { return document_.text().size(); }
     // Lines the text has: CR LF pairs plus one.
-    std::size_t lineCount() const { return history_.breakCount() + 1; }
+    std::size_t lineCount() const { return document_.breakCount() + 1; }
     // What [from, to) shows: the code page's characters, the marks for lone
     // CR and LF, U+2029 for a line break.
     QString shownText(std::size_t from, std::size_t to) const;
@@ -91,9 +90,9 @@ public:
     QRect cursorRect8(std::size_t position) const;
     QRect cursorRect();
 
-    bool isUndoAvailable() const { return history_.canUndo(); }
-    bool isRedoAvailable() const { return history_.canRedo(); }
-    std::size_t undoStepCount() const { return history_.undoCount(); }
+    bool isUndoAvailable() const { return document_.canUndo(); }
+    bool isRedoAvailable() const { return document_.canRedo(); }
+    std::size_t undoStepCount() const { return document_.undoCount(); }
     void clearUndoHistory();
 
     bool isReadOnly() const { return readOnly_; }
@@ -108,7 +107,7 @@ public:
     QMenu* createStandardContextMenu();
 
     // The rows the text is laid out in at the current width.
-    std::size_t rowCount() const { return layout_.rowCount(); }
+    std::size_t rowCount() const { return document_.rows().rowCount(); }
 
 public slots:
     void undo();
@@ -163,10 +162,9 @@ private:
     static constexpr std::size_t kAfterInsertion = std::size_t(-1);
     bool insertBytes(std::string_view bytes, bool typed);
     // `removed` is what the change took out, as textForReaders gave it.
-    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before,
-                     const QString& removed);
+    void afterChange(const orvelin::editor::Change& change, const QString& removed);
     // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
-    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&),
+    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::Document::*step)(orvelin::editor::Selection&),
                          const orvelin::editor::Change& next);
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
@@ -180,31 +178,31 @@ private:
     // The document's rules (TextRules.h) on this editor's text.
     std::size_t outsideBreak(std::size_t position) const
     {
-        return orvelin::editor::outsideBreak(history_.text(), position);
+        return orvelin::editor::outsideBreak(document_.text(), position);
     }
     std::size_t nextCharacter(std::size_t position) const
     {
-        return orvelin::editor::nextCharacter(history_.text(), position);
+        return orvelin::editor::nextCharacter(document_.text(), position);
     }
     std::size_t previousCharacter(std::size_t position) const
     {
-        return orvelin::editor::previousCharacter(history_.text(), position);
+        return orvelin::editor::previousCharacter(document_.text(), position);
     }
     std::size_t nextWord(std::size_t position) const
     {
-        return orvelin::editor::nextWord(history_.text(), position, kinds_);
+        return orvelin::editor::nextWord(document_.text(), position, kinds_);
     }
     std::size_t previousWord(std::size_t position) const
     {
-        return orvelin::editor::previousWord(history_.text(), position, kinds_);
+        return orvelin::editor::previousWord(document_.text(), position, kinds_);
     }
     std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const
     {
-        return orvelin::editor::wordAround(history_.text(), position, kinds_);
+        return orvelin::editor::wordAround(document_.text(), position, kinds_);
     }
-    std::size_t lineStart(std::size_t position) const { return orvelin::editor::lineStart(history_.text(), position); }
-    std::size_t lineEnd(std::size_t position) const { return orvelin::editor::lineEnd(history_.text(), position); }
-    bool isBreakAt(std::size_t position) const { return orvelin::editor::isBreakAt(history_.text(), position); }
+    std::size_t lineStart(std::size_t position) const { return orvelin::editor::lineStart(document_.text(), position); }
+    std::size_t lineEnd(std::size_t position) const { return orvelin::editor::lineEnd(document_.text(), position); }
+    bool isBreakAt(std::size_t position) const { return orvelin::editor::isBreakAt(document_.text(), position); }
 
     // Keys.
     bool handleEditingKey(QKeyEvent* event);
@@ -249,9 +247,7 @@ private:
     void startDrag();
 
     std::size_t capacity_;
-    orvelin::editor::TextHistory history_;
-    orvelin::editor::RowLayout layout_;
-    orvelin::editor::RowMemo rowMemo_;
+    orvelin::editor::Document document_;
     std::array<QChar, 256> shown_{};
     orvelin::editor::CharKinds kinds_{};
     // Bytes drawn one by one rather than in runs (see eightbit::invisible).

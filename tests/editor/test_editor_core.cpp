@@ -302,3 +302,20 @@ TEST_P(RandomEdits, RowStartsMatchAPlainVector)
             << "step " << step;
     }
 }
+
+// Typing into an empty text is a step over the whole text; what is typed
+// after it joins that step, and redo brings back its line breaks' count too.
+TEST(TextHistoryTest, TypingIntoAnEmptyTextRedoesItsBreaks)
+{
+    TextHistory history(1 << 20);
+    for (const char* typed : {"a\r", "\n", "b\r\n"})
+        history.replace(history.text().size(), history.text().size(), history.stored(typed), {}, {}, true);
+    ASSERT_EQ(history.undoCount(), 1u);
+    ASSERT_EQ(history.breakCount(), 2u);
+    Selection selection;
+    history.undo(selection);
+    EXPECT_EQ(history.breakCount(), 0u);
+    history.redo(selection);
+    EXPECT_EQ(all(history.text()), "a\r\nb\r\n");
+    EXPECT_EQ(history.breakCount(), 2u);
+}
