@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -298,6 +299,11 @@ struct Edit {
     const char* with;
     const char* expected;
 };
+
+void PrintTo(const Edit& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
 
 class WholeBreaks : public ::testing::TestWithParam<Edit> {};
 
