@@ -116,11 +116,24 @@ void RowStarts::insert(std::size_t row, std::size_t start)
     // row, stored as it is, sits among rows that have it.
     if (row > stepRow_)
         applyStepTo(row - 1);
-    if (gapLength_ == 0) {
-        const std::size_t rows = count();
-        const std::size_t grow = std::max<std::size_t>(rows / 8, 64);
-        gapStart_ = rows;
-        starts_.resize(starts_.size() + grow);
+    if (gapLength_ == 0 && starts_.capacity() - starts_.size() >= std::max<std::size_t>(count() / 8, 64)) {
+        // Room to spare (rows laid out afresh leave some): a gap at the end,
+        // moved into place below, in memory already touched.
+        gapLength_ = std::max<std::size_t>(count() / 8, 64);
+        gapStart_ = starts_.size();
+        starts_.resize(starts_.size() + gapLength_);
+    } else if (gapLength_ == 0) {
+        // A new gap, made where the row goes while the starts are copied
+        // over: one pass, rather than growing at the end and moving there.
+        const std::size_t grow = std::max<std::size_t>(count() / 8, 64);
+        const auto split = starts_.begin() + static_cast<std::ptrdiff_t>(row);
+        std::vector<Position> bigger;
+        bigger.reserve(starts_.size() + grow);
+        bigger.insert(bigger.end(), starts_.begin(), split);
+        bigger.resize(row + grow);
+        bigger.insert(bigger.end(), split, starts_.end());
+        starts_.swap(bigger);
+        gapStart_ = row;
         gapLength_ = grow;
     }
     moveGapTo(row);
