@@ -5,7 +5,8 @@
 // later starts is held back as one pending step, applied lazily to the starts
 // it passes over as later edits move about. Typing at one place thus costs
 // O(1) per keystroke, however many rows follow; finding the row of a position
-// is a binary search.
+// is a binary search. The first edit at a far place pays once for the rows
+// between it and the last one (the gap and the pending step move there).
 //
 // Starts are kept as 32 bits: the editor's text is at most 256 MiB.
 
