@@ -458,7 +458,7 @@ QRect EightBitEdit::characterRect8(std::size_t position) const
     return QRect(caret.x(), caret.y(), std::max(1, right - caret.x()), caret.height());
 }
 
-QRect EightBitEdit::cursorRect()
+QRect EightBitEdit::cursorRect() const
 {
     return rectOfPosition(caret_, caretAtRowEnd_);
 }

@@ -88,7 +88,7 @@ public:
     // The caret rectangle of `position` in viewport coordinates, scrolled
     // into view first.
     QRect cursorRect8(std::size_t position) const;
-    QRect cursorRect();
+    QRect cursorRect() const;
 
     bool isUndoAvailable() const { return document_.canUndo(); }
     bool isRedoAvailable() const { return document_.canRedo(); }

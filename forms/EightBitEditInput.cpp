@@ -391,7 +391,7 @@ QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return !readOnly_ && isEnabled();
     case Qt::ImCursorRectangle:
-        return const_cast<EightBitEdit*>(this)->cursorRect();
+        return cursorRect();
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
