@@ -3,6 +3,7 @@
 // rather than through the clipboard.
 #include "Code.h"
 #include "EightBitText.h"
+#include "TextRules.h"
 
 #include "platform/files/text_file.h"
 #include "platform/ui/prompts.h"
@@ -71,34 +72,6 @@ void prepareTextFileDialog(ui::FileDialog& dialog) {
     if (dialog.FileName.isEmpty()) dialog.FileName = QStringLiteral("*.txt");
 }
 
-// Whether every CR and LF is one of a CR LF pair: the usual file, taken as it
-// is. A plain loop, which the compiler makes vector code of.
-bool hasOnlyCrLfBreaks(std::string_view bytes) {
-    std::size_t crs = 0, lfs = 0, pairs = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        crs += p[i] == '\r';
-        lfs += p[i] == '\n';
-        pairs += i > 0 && p[i] == '\n' && p[i - 1] == '\r';
-    }
-    return crs == pairs && lfs == pairs;
-}
-
-// Every CR LF, lone CR and lone LF becomes CR LF, as the editor holds breaks.
-std::string withCrLfBreaks(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t from = 0;
-    while (from < bytes.size()) {
-        const std::size_t brk = bytes.find_first_of("\r\n", from);
-        if (brk == std::string_view::npos) break;
-        text.append(bytes.substr(from, brk - from)).append("\r\n");
-        const bool pair = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
-        from = brk + (pair ? 2 : 1);
-    }
-    return text.append(bytes.substr(from));
-}
-
 }  // namespace
 
 void TUwens::OpenTextFile() {
@@ -164,8 +137,7 @@ bool TUwens::LoadTextFile(const QString& path) {
     const std::size_t kept = eightbit::beforeFirstZero(bytes).size();
     const bool whole = kept == bytes.size();
     bytes.resize(kept);
-    // A file with CR LF breaks only goes to the editor as read, not copied.
-    std::string text = hasOnlyCrLfBreaks(bytes) ? std::move(bytes) : withCrLfBreaks(bytes);
+    std::string text = orvelin::editor::withCrLfBreaks(std::move(bytes));
     // An unchanged text keeps the editor's caret, scroll position and undo history.
     if (text.size() != SMT->length8() || text != *SMT->sharedText8())
         SMT->setText8(std::move(text));  // SMTChange updates the count

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 using orvelin::editor::Change;
 using orvelin::editor::Pieces;
@@ -36,8 +38,11 @@ int unitsToPixels(std::int64_t units)
 
 }  // namespace
 
+// Row starts are kept in 32 bits.
+static_assert(EightBitEdit::kCapacity < std::numeric_limits<orvelin::editor::RowStarts::Position>::max());
+
 EightBitEdit::EightBitEdit(QWidget* parent, std::size_t capacity)
-    : QAbstractScrollArea(parent), capacity_(capacity), history_(undoBudgetFor(capacity))
+    : QAbstractScrollArea(parent), capacity_(capacity), document_(undoBudgetFor(capacity))
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there, so a growing text never narrows the editor and lays the
@@ -66,21 +71,20 @@ EightBitEdit::~EightBitEdit() = default;
 
 std::string EightBitEdit::text8() const
 {
-    const auto& text = history_.text();
+    const auto& text = document_.text();
     return text.copy(0, text.size());
 }
 
 std::string EightBitEdit::text8(std::size_t from, std::size_t to) const
 {
-    const auto& text = history_.text();
+    const auto& text = document_.text();
     to = std::min(to, text.size());
     return text.copy(std::min(from, to), to);
 }
 
-std::shared_ptr<const std::string> EightBitEdit::sharedText8() const
+std::shared_ptr<const std::string> EightBitEdit::sharedText8()
 {
-    // Joining the pieces changes no byte.
-    return const_cast<orvelin::editor::TextHistory&>(history_).textForReading().whole();
+    return document_.joinedStore();
 }
 
 QString EightBitEdit::overCapacityMessage()
@@ -109,21 +113,19 @@ void EightBitEdit::setWholeText(std::string&& bytes)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const QString removed = textForReaders(0, length8());
-    const Change change = history_.replace(0, length8(), orvelin::editor::piecesOf(std::move(bytes)),
-                                           Selection{anchor_, caret_}, Selection{0, 0}, false);
+    const Change change = document_.replaceAll(std::move(bytes), Selection{anchor_, caret_});
     anchor_ = caret_ = 0;
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before, removed);
+    afterChange(change, removed);
     verticalScrollBar()->setValue(0);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 
 QString EightBitEdit::shownText(std::size_t from, std::size_t to) const
 {
-    const auto& text = history_.text();
+    const auto& text = document_.text();
     to = std::min(to, text.size());
     return eightbit::shownText(text.copy(std::min(from, to), to), shown_);
 }
@@ -143,6 +145,7 @@ void EightBitEdit::refuseOverCapacity()
 bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& with, bool typed,
                                 std::size_t caretAfter)
 {
+    std::tie(from, to) = document_.wholeBreaks(from, to);
     const std::size_t inserted = orvelin::editor::totalSize(with);
     if (from == to && inserted == 0)
         return false;  // no change, no undo step: redo stays offered
@@ -153,16 +156,15 @@ bool EightBitEdit::replaceRange(std::size_t from, std::size_t to, const Pieces& 
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     const std::size_t end = caretAfter == kAfterInsertion ? from + inserted : caretAfter;
-    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const QString removed = textForReaders(from, to);
     const Change change =
-        history_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
+        document_.replace(from, to, with, Selection{anchor_, caret_}, Selection{end, end}, typed);
     // An edit that brings a lone CR and a lone LF together makes them a line
     // break, which the caret never sits inside.
     anchor_ = caret_ = outsideBreak(end);
     caretAtRowEnd_ = false;
     wantedX_ = -1;
-    afterChange(change, before, removed);
+    afterChange(change, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
     return true;
 }
@@ -176,7 +178,7 @@ bool EightBitEdit::insertBytes(std::string_view bytes, bool typed)
         refuseOverCapacity();
         return false;
     }
-    return replaceRange(from, to, history_.textForReading().stored(bytes), typed && from == to);
+    return replaceRange(from, to, document_.stored(bytes), typed && from == to);
 }
 
 void EightBitEdit::removeSelection()
@@ -185,22 +187,9 @@ void EightBitEdit::removeSelection()
         replaceRange(std::min(anchor_, caret_), std::max(anchor_, caret_), {}, false);
 }
 
-void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowMemo::Key& before,
-                               const QString& removed)
+// The document has laid out its rows again; the view and the listeners follow.
+void EightBitEdit::afterChange(const Change& change, const QString& removed)
 {
-    const auto& text = history_.text();
-    if (change.at == 0 && change.inserted == text.size()) {
-        // A whole new text: its rows may be known from before (undo of a
-        // coding); the rows of the text it replaced are kept likewise.
-        rowMemo_.keep(before, layout_, layout_.takeRows());
-        std::vector<std::size_t> rows;
-        if (rowMemo_.recall(orvelin::editor::RowMemo::keyOf(text), layout_, rows))
-            layout_.adoptRows(std::move(rows));
-        else
-            layout_.layOutAll(text);
-    } else {
-        layout_.update(text, change.at, change.removed, change.inserted);
-    }
     updateScrollBar();
     ensureCaretVisible();
     viewport()->update();
@@ -214,7 +203,7 @@ void EightBitEdit::afterChange(const Change& change, const orvelin::editor::RowM
 
 void EightBitEdit::clearUndoHistory()
 {
-    history_.clear();
+    document_.clearHistory();
     if (undoShown_)
         emit undoAvailable(undoShown_ = false);
     if (redoShown_)
@@ -232,25 +221,24 @@ void EightBitEdit::setReadOnly(bool readOnly)
 void EightBitEdit::undo()
 {
     if (isUndoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::undo, history_.nextUndo());
+        takeHistoryStep(&orvelin::editor::Document::undo, document_.nextUndo());
 }
 
 void EightBitEdit::redo()
 {
     if (isRedoAvailable())
-        takeHistoryStep(&orvelin::editor::TextHistory::redo, history_.nextRedo());
+        takeHistoryStep(&orvelin::editor::Document::redo, document_.nextRedo());
 }
 
-void EightBitEdit::takeHistoryStep(Change (orvelin::editor::TextHistory::*step)(Selection&), const Change& next)
+void EightBitEdit::takeHistoryStep(Change (orvelin::editor::Document::*step)(Selection&), const Change& next)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     Selection selection;
-    const auto before = orvelin::editor::RowMemo::keyOf(history_.text());
     const QString removed = textForReaders(next.at, next.at + next.removed);
-    const Change change = (history_.*step)(selection);
+    const Change change = (document_.*step)(selection);
     setSelectionQuietly(selection.anchor, selection.caret);
-    afterChange(change, before, removed);
+    afterChange(change, removed);
     emitSelectionSignals(oldAnchor, oldCaret);
 }
 
@@ -262,109 +250,6 @@ void EightBitEdit::clear()
 }
 
 // --- Caret and selection ------------------------------------------------------
-
-bool EightBitEdit::isBreakAt(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return position + 1 < text.size() && text.at(position) == '\r' && text.at(position + 1) == '\n';
-}
-
-std::size_t EightBitEdit::outsideBreak(std::size_t position) const
-{
-    position = std::min(position, length8());
-    return position > 0 && isBreakAt(position - 1) ? position - 1 : position;
-}
-
-std::size_t EightBitEdit::nextCharacter(std::size_t position) const
-{
-    if (position >= length8())
-        return position;
-    return isBreakAt(position) ? position + 2 : position + 1;
-}
-
-std::size_t EightBitEdit::previousCharacter(std::size_t position) const
-{
-    if (position == 0)
-        return 0;
-    return position >= 2 && isBreakAt(position - 2) ? position - 2 : position - 1;
-}
-
-// Word scans go piece by piece: a word may be megabytes long (an encoded
-// text has no spaces).
-std::size_t EightBitEdit::lineStart(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
-        return byte == '\n' && at > 0 && text.at(at - 1) == '\r';
-    });
-}
-
-std::size_t EightBitEdit::lineEnd(std::size_t position) const
-{
-    const auto& text = history_.text();
-    return text.findForward(position, text.size(),
-                            [&](unsigned char byte, std::size_t at) { return byte == '\r' && isBreakAt(at); });
-}
-
-// The end of the run of `kind` from `position`, within its line.
-std::size_t EightBitEdit::runEnd(std::size_t position, eightbit::Kind kind) const
-{
-    const auto& text = history_.text();
-    return text.findForward(position, text.size(), [&](unsigned char byte, std::size_t at) {
-        return kinds_[byte] != kind || (byte == '\r' && isBreakAt(at));
-    });
-}
-
-// The start of the run of `kind` that ends at `position`, within its line.
-std::size_t EightBitEdit::runStart(std::size_t position, eightbit::Kind kind) const
-{
-    const auto& text = history_.text();
-    return text.findBackward(position, 0, [&](unsigned char byte, std::size_t at) {
-        return kinds_[byte] != kind || (byte == '\n' && at > 0 && text.at(at - 1) == '\r');
-    });
-}
-
-std::size_t EightBitEdit::nextWord(std::size_t position) const
-{
-    const auto& text = history_.text();
-    const std::size_t size = text.size();
-    if (position >= size)
-        return size;
-    if (isBreakAt(position))
-        return position + 2;
-    const auto kind = kinds_[text.at(position)];
-    if (kind != eightbit::Kind::Space)
-        position = runEnd(position, kind);
-    return runEnd(position, eightbit::Kind::Space);
-}
-
-std::size_t EightBitEdit::previousWord(std::size_t position) const
-{
-    const auto& text = history_.text();
-    if (position == 0)
-        return 0;
-    if (position >= 2 && isBreakAt(position - 2))
-        return position - 2;
-    position = runStart(position, eightbit::Kind::Space);
-    if (position == 0 || (position >= 2 && isBreakAt(position - 2)))
-        return position;
-    return runStart(position, kinds_[text.at(position - 1)]);
-}
-
-std::pair<std::size_t, std::size_t> EightBitEdit::wordAround(std::size_t position) const
-{
-    const auto& text = history_.text();
-    const std::size_t size = text.size();
-    position = outsideBreak(position);
-    std::size_t at = position;
-    if (at >= size || isBreakAt(at)) {
-        if (at == 0 || (at >= 2 && isBreakAt(at - 2)))
-            return {position, position};
-        --at;
-    }
-    const auto kind = kinds_[text.at(at)];
-    return {runStart(at, kind), runEnd(at + 1, kind)};
-}
 
 void EightBitEdit::setSelectionQuietly(std::size_t anchor, std::size_t caret)
 {
@@ -392,7 +277,7 @@ void EightBitEdit::setSelection8(std::size_t anchor, std::size_t caret)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    history_.closeTyping();
+    document_.closeTyping();
     setSelectionQuietly(anchor, caret);
     ensureCaretVisible();
     viewport()->update();
@@ -403,7 +288,7 @@ void EightBitEdit::moveCaret(std::size_t position, bool keepAnchor, bool atRowEn
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
-    history_.closeTyping();
+    document_.closeTyping();
     caret_ = outsideBreak(position);
     if (!keepAnchor)
         anchor_ = caret_;
@@ -417,7 +302,7 @@ void EightBitEdit::moveCaret(std::size_t position, bool keepAnchor, bool atRowEn
 
 std::string EightBitEdit::selectedText8() const
 {
-    return history_.text().copy(std::min(anchor_, caret_), std::max(anchor_, caret_));
+    return document_.text().copy(std::min(anchor_, caret_), std::max(anchor_, caret_));
 }
 
 void EightBitEdit::selectAll()
@@ -451,14 +336,12 @@ void EightBitEdit::updateFontMetrics()
 void EightBitEdit::layOutAgain(const orvelin::editor::RowLayout::Advances& advances)
 {
     const std::int64_t width = std::max<std::int64_t>(kUnit, (viewport()->width() - 2 * kMargin) * kUnit);
-    if (advances == layout_.advances() && width == layout_.width())
+    const std::size_t topStart = document_.rows().rowStart(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(0, verticalScrollBar()->value())), document_.rows().rowCount() - 1));
+    if (!document_.setMetrics(advances, width))
         return;
-    const std::size_t topStart = layout_.rowStart(std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(0, verticalScrollBar()->value())), layout_.rowCount() - 1));
-    layout_.setMetrics(advances, width);
-    layout_.layOutAll(history_.text());
     updateScrollBar();
-    verticalScrollBar()->setValue(static_cast<int>(layout_.rowOf(topStart)));
+    verticalScrollBar()->setValue(static_cast<int>(document_.rows().rowOf(topStart)));
     viewport()->update();
 }
 
@@ -469,7 +352,7 @@ int EightBitEdit::visibleRows() const
 
 void EightBitEdit::updateScrollBar()
 {
-    const int rows = static_cast<int>(std::min<std::size_t>(layout_.rowCount(), INT32_MAX));
+    const int rows = static_cast<int>(std::min<std::size_t>(document_.rows().rowCount(), INT32_MAX));
     verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
     verticalScrollBar()->setPageStep(visibleRows());
     verticalScrollBar()->setSingleStep(1);
@@ -477,8 +360,8 @@ void EightBitEdit::updateScrollBar()
 
 std::size_t EightBitEdit::rowOfPosition(std::size_t position, bool atRowEnd) const
 {
-    const std::size_t row = layout_.rowOf(position);
-    if (atRowEnd && row > 0 && layout_.rowStart(row) == position && !layout_.endsLine(history_.text(), row - 1))
+    const std::size_t row = document_.rows().rowOf(position);
+    if (atRowEnd && row > 0 && document_.rows().rowStart(row) == position && !document_.rows().endsLine(document_.text(), row - 1))
         return row - 1;
     return row;
 }
@@ -507,9 +390,9 @@ void EightBitEdit::ensureCaretVisible()
 
 std::int64_t EightBitEdit::xOfPosition(std::size_t row, std::size_t position) const
 {
-    const auto& advances = layout_.advances();
+    const auto& advances = document_.rows().advances();
     std::int64_t x = kMargin * kUnit;
-    history_.text().forEachSpan(layout_.rowStart(row), position, [&](const char* data, std::size_t size) {
+    document_.text().forEachSpan(document_.rows().rowStart(row), position, [&](const char* data, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i)
             x += advances[static_cast<unsigned char>(data[i])];
     });
@@ -518,10 +401,10 @@ std::int64_t EightBitEdit::xOfPosition(std::size_t row, std::size_t position) co
 
 std::size_t EightBitEdit::positionAtX(std::size_t row, std::int64_t x, bool& atRowEnd) const
 {
-    const auto& text = history_.text();
-    const auto& advances = layout_.advances();
-    const std::size_t start = layout_.rowStart(row);
-    const std::size_t end = layout_.rowTextEnd(text, row);
+    const auto& text = document_.text();
+    const auto& advances = document_.rows().advances();
+    const std::size_t start = document_.rows().rowStart(row);
+    const std::size_t end = document_.rows().rowTextEnd(text, row);
     std::int64_t left = kMargin * kUnit;
     std::size_t position = start;
     bool found = false;
@@ -536,7 +419,7 @@ std::size_t EightBitEdit::positionAtX(std::size_t row, std::int64_t x, bool& atR
             ++position;
         }
     });
-    atRowEnd = !found && !layout_.endsLine(text, row);
+    atRowEnd = !found && !document_.rows().endsLine(text, row);
     return position;
 }
 
@@ -544,7 +427,7 @@ EightBitEdit::Hit EightBitEdit::hitTest(const QPoint& point) const
 {
     const long long top = verticalScrollBar()->value();
     long long row = top + (point.y() - kMargin / 2 >= 0 ? (point.y() - kMargin / 2) / lineHeight_ : -1);
-    row = std::clamp<long long>(row, 0, static_cast<long long>(layout_.rowCount()) - 1);
+    row = std::clamp<long long>(row, 0, static_cast<long long>(document_.rows().rowCount()) - 1);
     Hit hit;
     hit.position = positionAtX(static_cast<std::size_t>(row), static_cast<std::int64_t>(point.x()) * kUnit,
                                hit.atRowEnd);
@@ -570,12 +453,12 @@ QRect EightBitEdit::characterRect8(std::size_t position) const
 {
     const std::size_t row = rowOfPosition(position, false);
     const QRect caret = rectOfPosition(position, false);
-    const std::size_t rowEnd = layout_.rowTextEnd(history_.text(), row);
+    const std::size_t rowEnd = document_.rows().rowTextEnd(document_.text(), row);
     const int right = position < rowEnd ? unitsToPixels(xOfPosition(row, position + 1)) : caret.x() + lineHeight_ / 3;
     return QRect(caret.x(), caret.y(), std::max(1, right - caret.x()), caret.height());
 }
 
-QRect EightBitEdit::cursorRect()
+QRect EightBitEdit::cursorRect() const
 {
     return rectOfPosition(caret_, caretAtRowEnd_);
 }
@@ -592,7 +475,7 @@ void EightBitEdit::paintEvent(QPaintEvent* event)
     const std::size_t first = static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
     const int bottom = event->rect().bottom();
     int top = kMargin / 2;
-    for (std::size_t row = first; row < layout_.rowCount() && top <= bottom; ++row, top += lineHeight_) {
+    for (std::size_t row = first; row < document_.rows().rowCount() && top <= bottom; ++row, top += lineHeight_) {
         if (top + lineHeight_ >= event->rect().top())
             paintRow(painter, row, top, selectionFrom, selectionTo);
     }
@@ -615,10 +498,10 @@ void EightBitEdit::paintEvent(QPaintEvent* event)
 void EightBitEdit::paintRow(QPainter& painter, std::size_t row, int top, std::size_t selectionFrom,
                             std::size_t selectionTo)
 {
-    const auto& text = history_.text();
-    const auto& advances = layout_.advances();
-    const std::size_t start = layout_.rowStart(row);
-    const std::size_t textEnd = layout_.rowTextEnd(text, row);
+    const auto& text = document_.text();
+    const auto& advances = document_.rows().advances();
+    const std::size_t start = document_.rows().rowStart(row);
+    const std::size_t textEnd = document_.rows().rowTextEnd(text, row);
     // Hanging spaces aside, a row is as wide as the editor; draw no more.
     const std::size_t end = std::min(textEnd, start + 8192);
     const std::string bytes = text.copy(start, end);
@@ -656,14 +539,14 @@ void EightBitEdit::paintRow(QPainter& painter, std::size_t row, int top, std::si
         i = j;
     }
     // A selected line break shows as a little selected space after the row.
-    if (textEnd < text.size() && textEnd >= selectionFrom && textEnd < selectionTo && layout_.endsLine(text, row))
+    if (textEnd < text.size() && textEnd >= selectionFrom && textEnd < selectionTo && document_.rows().endsLine(text, row))
         painter.fillRect(QRectF(x / double(kUnit), top, lineHeight_ / 3.0, lineHeight_), highlightColour);
 }
 
 void EightBitEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    layOutAgain(layout_.advances());
+    layOutAgain(document_.rows().advances());
     updateScrollBar();
 }
 

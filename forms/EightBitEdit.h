@@ -3,13 +3,14 @@
 // byte. Line breaks are CR LF; a lone CR or LF is kept apart and shown with a
 // visible mark; a character the code page lacks becomes '?' as it enters.
 //
-// The bytes live in the editor's own piece table (one byte per character, so
-// they stay exact under any edit), and only the rows on screen are drawn:
-// setting, editing and scrolling cost the same at any size of text.
+// The bytes live in the editor's document (editor/: a piece table, one byte
+// per character, so they stay exact under any edit) and only the rows on
+// screen are drawn. An edit costs the pieces it touches and the rows it lays
+// out again, plus a search among the row starts; setting a whole text lays
+// out all of its rows once.
 
 #include "EightBitText.h"
-#include "RowLayout.h"
-#include "TextHistory.h"
+#include "Document.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -54,9 +55,10 @@ public:
     std::string text8() const;
     // The bytes of [from, to), clamped to the text.
     std::string text8(std::size_t from, std::size_t to) const;
-    // The same without a copy: the text's own store (joined into one first
-    // when edits left it in pieces).
-    std::shared_ptr<const std::string> sharedText8() const;
+    // The same without a copy: the text's own store. Not const: when edits
+    // left the text in pieces, they are first joined into one store (the
+    // bytes stay the same).
+    std::shared_ptr<const std::string> sharedText8();
 
     // Replaces the whole text as one step of the undo history. The text ends
     // before its first zero byte. Throws PlatformError("Text exceeds memo
@@ -67,9 +69,9 @@ public:
     void setText8(std::string&& bytes);
 
     // Length of text8(), without building it.
-    std::size_t length8() const { return history_.text().size(); }
+    std::size_t length8() const { return document_.text().size(); }
     // Lines the text has: CR LF pairs plus one.
-    std::size_t lineCount() const { return history_.breakCount() + 1; }
+    std::size_t lineCount() const { return document_.breakCount() + 1; }
     // What [from, to) shows: the code page's characters, the marks for lone
     // CR and LF, U+2029 for a line break.
     QString shownText(std::size_t from, std::size_t to) const;
@@ -86,11 +88,11 @@ public:
     // The caret rectangle of `position` in viewport coordinates, scrolled
     // into view first.
     QRect cursorRect8(std::size_t position) const;
-    QRect cursorRect();
+    QRect cursorRect() const;
 
-    bool isUndoAvailable() const { return history_.canUndo(); }
-    bool isRedoAvailable() const { return history_.canRedo(); }
-    std::size_t undoStepCount() const { return history_.undoCount(); }
+    bool isUndoAvailable() const { return document_.canUndo(); }
+    bool isRedoAvailable() const { return document_.canRedo(); }
+    std::size_t undoStepCount() const { return document_.undoCount(); }
     void clearUndoHistory();
 
     bool isReadOnly() const { return readOnly_; }
@@ -105,7 +107,7 @@ public:
     QMenu* createStandardContextMenu();
 
     // The rows the text is laid out in at the current width.
-    std::size_t rowCount() const { return layout_.rowCount(); }
+    std::size_t rowCount() const { return document_.rows().rowCount(); }
 
 public slots:
     void undo();
@@ -160,10 +162,9 @@ private:
     static constexpr std::size_t kAfterInsertion = std::size_t(-1);
     bool insertBytes(std::string_view bytes, bool typed);
     // `removed` is what the change took out, as textForReaders gave it.
-    void afterChange(const orvelin::editor::Change& change, const orvelin::editor::RowMemo::Key& before,
-                     const QString& removed);
+    void afterChange(const orvelin::editor::Change& change, const QString& removed);
     // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
-    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::TextHistory::*step)(orvelin::editor::Selection&),
+    void takeHistoryStep(orvelin::editor::Change (orvelin::editor::Document::*step)(orvelin::editor::Selection&),
                          const orvelin::editor::Change& next);
     void setWholeText(std::string&& bytes);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
@@ -174,18 +175,34 @@ private:
     void moveCaret(std::size_t position, bool keepAnchor, bool atRowEnd = false);
     void setSelectionQuietly(std::size_t anchor, std::size_t caret);
     void emitSelectionSignals(std::size_t oldAnchor, std::size_t oldCaret);
-    std::size_t outsideBreak(std::size_t position) const;
-    std::size_t nextCharacter(std::size_t position) const;
-    std::size_t previousCharacter(std::size_t position) const;
-    std::size_t nextWord(std::size_t position) const;
-    std::size_t previousWord(std::size_t position) const;
-    std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const;
-    std::size_t runEnd(std::size_t position, eightbit::Kind kind) const;
-    std::size_t runStart(std::size_t position, eightbit::Kind kind) const;
-    // The start and end (before its CR LF) of the line holding `position`.
-    std::size_t lineStart(std::size_t position) const;
-    std::size_t lineEnd(std::size_t position) const;
-    bool isBreakAt(std::size_t position) const;
+    // The document's rules (TextRules.h) on this editor's text.
+    std::size_t outsideBreak(std::size_t position) const
+    {
+        return orvelin::editor::outsideBreak(document_.text(), position);
+    }
+    std::size_t nextCharacter(std::size_t position) const
+    {
+        return orvelin::editor::nextCharacter(document_.text(), position);
+    }
+    std::size_t previousCharacter(std::size_t position) const
+    {
+        return orvelin::editor::previousCharacter(document_.text(), position);
+    }
+    std::size_t nextWord(std::size_t position) const
+    {
+        return orvelin::editor::nextWord(document_.text(), position, kinds_);
+    }
+    std::size_t previousWord(std::size_t position) const
+    {
+        return orvelin::editor::previousWord(document_.text(), position, kinds_);
+    }
+    std::pair<std::size_t, std::size_t> wordAround(std::size_t position) const
+    {
+        return orvelin::editor::wordAround(document_.text(), position, kinds_);
+    }
+    std::size_t lineStart(std::size_t position) const { return orvelin::editor::lineStart(document_.text(), position); }
+    std::size_t lineEnd(std::size_t position) const { return orvelin::editor::lineEnd(document_.text(), position); }
+    bool isBreakAt(std::size_t position) const { return orvelin::editor::isBreakAt(document_.text(), position); }
 
     // Keys.
     bool handleEditingKey(QKeyEvent* event);
@@ -230,11 +247,9 @@ private:
     void startDrag();
 
     std::size_t capacity_;
-    orvelin::editor::TextHistory history_;
-    orvelin::editor::RowLayout layout_;
-    orvelin::editor::RowMemo rowMemo_;
+    orvelin::editor::Document document_;
     std::array<QChar, 256> shown_{};
-    std::array<eightbit::Kind, 256> kinds_{};
+    orvelin::editor::CharKinds kinds_{};
     // Bytes drawn one by one rather than in runs (see eightbit::invisible).
     std::array<bool, 256> alone_{};
     int ascent_ = 0;

@@ -242,7 +242,7 @@ private:
     // A line is a row as the editor shows it, with the break that ends it.
     QString row(std::size_t position, int step, int* startOffset, int* endOffset) const
     {
-        const auto& layout = editor()->layout_;
+        const auto& layout = editor()->document_.rows();
         std::size_t row = layout.rowOf(position);
         if ((step < 0 && row == 0) || (step > 0 && row + 1 >= layout.rowCount()))
             return {};
@@ -335,6 +335,6 @@ void EightBitEdit::replaceForReaders(std::size_t from, std::size_t to, const QSt
         refuseOverCapacity();
         return;
     }
-    history_.closeTyping();
-    replaceRange(from, to, history_.textForReading().stored(bytes), false);
+    document_.closeTyping();
+    replaceRange(from, to, document_.stored(bytes), false);
 }

@@ -251,12 +251,12 @@ bool EightBitEdit::handleMovementKey(QKeyEvent* event)
         moveCaret(previousWord(caret_), keep);
         break;
     case CaretMove::RowStart:
-        moveCaret(layout_.rowStart(caretRow()), keep);
+        moveCaret(document_.rows().rowStart(caretRow()), keep);
         break;
     case CaretMove::RowEnd: {
         const std::size_t row = caretRow();
-        const bool wrapped = !layout_.endsLine(history_.text(), row);
-        moveCaret(layout_.rowTextEnd(history_.text(), row), keep, wrapped);
+        const bool wrapped = !document_.rows().endsLine(document_.text(), row);
+        moveCaret(document_.rows().rowTextEnd(document_.text(), row), keep, wrapped);
         break;
     }
     case CaretMove::TextStart:
@@ -288,7 +288,7 @@ void EightBitEdit::moveVertically(long long rows, bool keepAnchor)
 {
     const std::size_t row = caretRow();
     const std::int64_t x = wantedX_ >= 0 ? wantedX_ : xOfPosition(row, caret_);
-    const long long last = static_cast<long long>(layout_.rowCount()) - 1;
+    const long long last = static_cast<long long>(document_.rows().rowCount()) - 1;
     const long long target = std::clamp<long long>(static_cast<long long>(row) + rows, 0, last);
     if (target == static_cast<long long>(row)) {
         // Past the first or last row: to the text's start or end, as Qt's editors do.
@@ -327,7 +327,7 @@ void EightBitEdit::inputMethodEvent(QInputMethodEvent* event)
 // was.
 void EightBitEdit::commitFromInputMethod(const std::string& committed, int replacementStart, int replacementLength)
 {
-    const auto& text = history_.text();
+    const auto& text = document_.text();
     // Offsets below are in the text as it is once the selection [s, e) is
     // gone; the selection stays in place until the one replacement.
     const std::size_t s = std::min(anchor_, caret_);
@@ -356,7 +356,7 @@ void EightBitEdit::commitFromInputMethod(const std::string& committed, int repla
     Pieces with;
     if (a > s)
         with = text.slice(e, a + gap);
-    const Pieces typed = history_.textForReading().stored(committed);
+    const Pieces typed = document_.stored(committed);
     with.insert(with.end(), typed.begin(), typed.end());
     if (b < s) {
         const Pieces kept = text.slice(b, s);
@@ -391,7 +391,7 @@ QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return !readOnly_ && isEnabled();
     case Qt::ImCursorRectangle:
-        return const_cast<EightBitEdit*>(this)->cursorRect();
+        return cursorRect();
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
@@ -402,7 +402,7 @@ QVariant EightBitEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     }
     case Qt::ImSurroundingText: {
         const auto [from, to] = surroundingRange();
-        return eightbit::unicodeOf(history_.text().copy(from, to));
+        return eightbit::unicodeOf(document_.text().copy(from, to));
     }
     case Qt::ImCurrentSelection:
         return eightbit::unicodeOf(selectedText8());
@@ -509,7 +509,7 @@ void EightBitEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 QMimeData* EightBitEdit::mimeDataOfSelection() const
 {
-    return new TextMimeData(history_.text().slice(std::min(anchor_, caret_), std::max(anchor_, caret_)),
+    return new TextMimeData(document_.text().slice(std::min(anchor_, caret_), std::max(anchor_, caret_)),
                             QString::fromLatin1(kBytesMimeType));
 }
 
@@ -634,7 +634,7 @@ void EightBitEdit::dropEvent(QDropEvent* event)
         droppedOnSelf_ = true;
         const std::size_t from = std::min(anchor_, caret_);
         const std::size_t to = std::max(anchor_, caret_);
-        const auto& text = history_.text();
+        const auto& text = document_.text();
         if (at < from) {
             Pieces moved = text.slice(from, to);
             const Pieces between = text.slice(at, from);
@@ -661,7 +661,7 @@ void EightBitEdit::dropEvent(QDropEvent* event)
     } else if (!fitsCapacity(at, at, bytes.size())) {
         refuseOverCapacity();
     } else {
-        replaceRange(at, at, history_.textForReading().stored(bytes), false);
+        replaceRange(at, at, document_.stored(bytes), false);
     }
     event->setDropAction(fromHere ? Qt::CopyAction : event->proposedAction());
     event->accept();

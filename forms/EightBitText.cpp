@@ -1,6 +1,7 @@
 #include "EightBitText.h"
 
 #include "EightBitEdit.h"
+#include "TextRules.h"
 #include "platform/codepage/cp1251.h"
 
 #include <QFontMetricsF>
@@ -112,17 +113,14 @@ std::string bytesFromForeignText(QStringView text)
         const char16_t ch = text[i].unicode();
         if (ch == 0)
             break;
-        if (ch == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            bytes += "\r\n";
-        } else if (ch == u'\n' || ch == kLineSeparator || ch == kParagraphBreak) {
+        if (ch == kLineSeparator || ch == kParagraphBreak) {
+            // A pair of its own, so it never joins a CR or LF beside it.
             bytes += "\r\n";
         } else {
             bytes += static_cast<char>(codePageByteAt(text, i));
         }
     }
-    return bytes;
+    return orvelin::editor::withCrLfBreaks(std::move(bytes));
 }
 
 QString codePageCharactersOnly(QStringView text)

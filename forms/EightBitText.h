@@ -3,6 +3,8 @@
 // is drawn, which bytes make a word, and what text from the keyboard, the
 // clipboard or an input method becomes.
 
+#include "TextRules.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -28,7 +30,7 @@ QString shownText(std::string_view bytes, const ShownCharacters& shown);
 // and LF.
 QString unicodeOf(std::string_view bytes);
 
-enum class Kind { Space, Word, Other };
+using Kind = orvelin::editor::CharKind;
 Kind kindOf(unsigned char byte, const ShownCharacters& shown);
 
 // Bytes the font draws as nothing or next to nothing (control characters,

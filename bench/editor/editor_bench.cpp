@@ -3,7 +3,9 @@
 // the same bytes; and, when built with the windows' test fixture, the main
 // window's Encode and Decode. Prints a table; runs headless.
 
+#include "bench/codec/plain_text.h"
 #include "bench_support.h"
+#include "editor/TextRules.h"
 #include "forms/EightBitEdit.h"
 #include "platform/ui/application.h"
 #ifdef ORVELIN_BENCH_MAIN_WINDOW
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +187,46 @@ int runWordMoves()
     return 0;
 }
 
+// A typed letter at the start (and in the middle) of large texts, until
+// shown again: prose, and a file of lone CR and LF as Open takes it (every
+// one a CR LF, so a row each), where every row after the edit moves.
+int runKeystrokes()
+{
+    constexpr double kGoalMs = 2;
+    std::printf("a typed letter until shown; medians of 9 runs; goal <= %.0f ms of processor time each\n\n",
+                kGoalMs);
+    std::printf("%-52s %10s %10s %10s  %s\n", "", "rows", "wall ms", "cpu ms", "goal");
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    for (const std::size_t mib : {1, 16, 64})
+        cases.push_back({std::to_string(mib) + " MiB of prose", plainText(mib * kKiB * kKiB)});
+    std::string breaks(64 * kKiB * kKiB, '\n');
+    for (std::size_t i = 0; i < breaks.size(); i += 3)
+        breaks[i] = '\r';  // CR LF pairs among them stay one break each
+    cases.push_back({"64 MiB file of lone CR and LF", orvelin::editor::withCrLfBreaks(std::move(breaks))});
+    auto editor = shownEditor<EightBitEdit>();
+    for (Case& c : cases) {
+        editor->setText8(std::move(c.text));
+        c.text = std::string();
+        showNow(*editor);
+        for (const bool middle : {false, true}) {
+            const std::size_t at = middle ? editor->length8() / 2 : 0;
+            const Timing timing = medianMs(
+                9, [&] { editor->setSelection8(at, at); },
+                [&] {
+                    QTest::keyClick(editor.get(), Qt::Key_A);
+                    showNow(*editor);
+                });
+            std::printf("%-52s %10zu %10.2f %10.3f  %s\n", (c.name + (middle ? ", middle" : ", start")).c_str(),
+                        editor->rowCount(), timing.wallMs, timing.cpuMs, timing.cpuMs <= kGoalMs ? "met" : "MISSED");
+        }
+    }
+    return 0;
+}
+
 // The headless platform says so each time a window is raised or resized;
 // that would drown the table.
 void dropHeadlessPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -211,6 +254,8 @@ int main(int argc, char** argv)
 
     if (argc > 1 && std::strcmp(argv[1], "--word-moves") == 0)
         return runWordMoves();
+    if (argc > 1 && std::strcmp(argv[1], "--keystrokes") == 0)
+        return runKeystrokes();
 
     // "--quick": only the editor as built on the large texts, for a fast
     // before-and-after look.

@@ -35,18 +35,29 @@ std::size_t capacityFor(std::size_t limit) {
     return limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
 }
 
+// Grows `into` to `size` bytes, keeping what it holds. The new bytes are
+// about to be read over: where the library can, they are left as they are
+// instead of being zeroed first, a pass over the whole buffer saved.
+void growForReading(std::string& into, std::size_t size) {
+#ifdef __cpp_lib_string_resize_and_overwrite
+    into.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+#else
+    into.resize(size);
+#endif
+}
+
 // Reads with `readSome(buffer, size)` (bytes read, 0 at the end, negative on
 // failure) until the end or until `cap` bytes have arrived. `sizeHint` is the
 // size the system reported; one more byte is asked for to see the end.
 template <class ReadSome>
 bool readBounded(ReadSome readSome, std::uint64_t sizeHint, std::size_t cap, std::string& into) {
-    into.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint + 1, cap)));
+    growForReading(into, static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint + 1, cap)));
     std::size_t got = 0;
     for (;;) {
         if (got == into.size()) {
             if (got == cap) break;
             const std::size_t growth = std::max(got, kMinimumGrowth);
-            into.resize(cap - got > growth ? got + growth : cap);
+            growForReading(into, cap - got > growth ? got + growth : cap);
         }
         const std::size_t wanted = std::min(into.size() - got, kLargestSingleRead);
         const long long n = readSome(&into[got], wanted);

@@ -4,6 +4,7 @@
 
 #include "PieceText.h"
 #include "RowLayout.h"
+#include "RowStarts.h"
 #include "TextHistory.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_P(RandomEdits, KeepTheBytesAndUndoToEveryState)
         case 0:
         case 1:
             inserted = randomBytes(random, random() % 6);
-            with = history.textForReading().stored(inserted);
+            with = history.stored(inserted);
             break;
         case 2: {  // text from elsewhere in the text, shared, not copied
             const std::size_t a = size == 0 ? 0 : random() % size;
@@ -203,7 +204,7 @@ TEST(TextHistoryTest, WholeTextStepsShareTheirStores)
     history.replace(0, 1000, piecesOf(std::string(3000, 'e')), {}, {}, false);
     Selection selection;
     history.undo(selection);
-    EXPECT_EQ(history.textForReading().whole()->data(), firstBytes);
+    EXPECT_EQ(history.joinedStore()->data(), firstBytes);
 }
 
 // The history keeps within its budget of bytes no longer in the text, the
@@ -228,10 +229,93 @@ TEST(TextHistoryTest, TypingJoinsOneStepUntilClosed)
 {
     TextHistory history(1 << 20);
     for (const char* typed : {"a", "b", "c"})
-        history.replace(history.text().size(), history.text().size(), history.textForReading().stored(typed), {}, {},
+        history.replace(history.text().size(), history.text().size(), history.stored(typed), {}, {},
                         true);
     history.closeTyping();
-    history.replace(3, 3, history.textForReading().stored("d"), {}, {}, true);
+    history.replace(3, 3, history.stored("d"), {}, {}, true);
     EXPECT_EQ(history.undoCount(), 2u);
-    EXPECT_EQ(history.textForReading().pieces().size(), 1u);  // typed bytes continue one store
+    EXPECT_EQ(history.text().pieces().size(), 1u);  // typed bytes continue one store
+}
+
+// Row starts under inserts, removals and shifts near and far from the last
+// edit (the pending step moved forwards, back and applied to the end), and
+// whole hand-overs, against a plain vector.
+TEST_P(RandomEdits, RowStartsMatchAPlainVector)
+{
+    std::mt19937 random(GetParam());
+    RowStarts starts;
+    std::vector<std::size_t> model{0};
+    std::size_t near = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t rows = model.size();
+        // Mostly near the last edit, as typing is; sometimes anywhere.
+        std::size_t row = random() % 4 == 0 ? random() % rows : std::min(rows - 1, near + random() % 5);
+        row = std::max<std::size_t>(row, 1);
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            if (random() % 8 == 0)
+                row = rows;  // a row after the last
+            const std::size_t low = model[row - 1];
+            const std::size_t start = row < rows ? low + (model[row] - low) / 2 : low + 1 + random() % 5;
+            starts.insert(row, start);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(row), start);
+            break;
+        }
+        case 2:
+            if (row < rows && rows > 1) {
+                starts.remove(row);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(row));
+            }
+            break;
+        case 3:
+        case 4: {
+            const std::size_t after = std::min(row, rows - 1);
+            // Growing mostly, shrinking only as far as the gap after `after` allows.
+            const std::size_t gap = after + 1 < rows ? model[after + 1] - model[after] : 0;
+            const long long delta = random() % 3 == 0 ? -static_cast<long long>(gap == 0 ? 0 : random() % gap)
+                                                      : static_cast<long long>(random() % 100);
+            starts.shiftAfter(after, static_cast<RowStarts::Position>(delta));
+            for (std::size_t r = after + 1; r < rows; ++r)
+                model[r] = static_cast<std::size_t>(static_cast<long long>(model[r]) + delta);
+            break;
+        }
+        default:
+            if (random() % 50 == 0) {
+                std::vector<RowStarts::Position> taken = starts.take();
+                ASSERT_EQ(taken.size(), model.size()) << "step " << step;
+                for (std::size_t r = 0; r < model.size(); ++r)
+                    ASSERT_EQ(taken[r], model[r]) << "step " << step << " row " << r;
+                starts.adopt(std::move(taken));
+            }
+        }
+        near = row;
+        ASSERT_EQ(starts.count(), model.size()) << "step " << step;
+        for (std::size_t r = 0; r < model.size(); ++r)
+            ASSERT_EQ(starts.at(r), model[r]) << "step " << step << " row " << r;
+        const std::size_t position = random() % (model.back() + 10);
+        ASSERT_EQ(starts.rowOf(position),
+                  static_cast<std::size_t>(std::upper_bound(model.begin(), model.end(), position) - model.begin()) - 1)
+            << "step " << step;
+        ASSERT_EQ(starts.firstAtOrAfter(position),
+                  static_cast<std::size_t>(std::lower_bound(model.begin(), model.end(), position) - model.begin()))
+            << "step " << step;
+    }
+}
+
+// Typing into an empty text is a step over the whole text; what is typed
+// after it joins that step, and redo brings back its line breaks' count too.
+TEST(TextHistoryTest, TypingIntoAnEmptyTextRedoesItsBreaks)
+{
+    TextHistory history(1 << 20);
+    for (const char* typed : {"a\r", "\n", "b\r\n"})
+        history.replace(history.text().size(), history.text().size(), history.stored(typed), {}, {}, true);
+    ASSERT_EQ(history.undoCount(), 1u);
+    ASSERT_EQ(history.breakCount(), 2u);
+    Selection selection;
+    history.undo(selection);
+    EXPECT_EQ(history.breakCount(), 0u);
+    history.redo(selection);
+    EXPECT_EQ(all(history.text()), "a\r\nb\r\n");
+    EXPECT_EQ(history.breakCount(), 2u);
 }

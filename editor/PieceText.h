@@ -1,8 +1,10 @@
 #pragma once
 // The editor's bytes as a piece table: the text is a row of pieces, each a
 // stretch of an immutable store. An edit splits and splices pieces and never
-// moves the text's bytes, so an edit costs the same at any size, and what an
-// edit removed stays shared with its stores for undo instead of being copied.
+// moves the text's bytes: it costs a search among the pieces and a recount of
+// the starts of the pieces after it, whatever the number of bytes (typing
+// keeps adding to one store, so the pieces stay few). What an edit removed
+// stays shared with its stores for undo instead of being copied.
 
 #include <algorithm>
 #include <cstddef>

@@ -58,6 +58,10 @@ Change TextHistory::replace(std::size_t from, std::size_t to, const Pieces& with
         last.after.pieces.insert(last.after.pieces.end(), with.begin(), with.end());
         last.after.size += change.inserted;
         last.after.selection = after;
+        // A step that replaced the whole text (typing into an empty one)
+        // still does: its side's breaks are the text's now.
+        if (last.after.breaks != kUnknown)
+            last.after.breaks = breaks_;
         return change;
     }
     Step step{from, Side{std::move(removed), change.removed, before, whole ? breaksBefore : kUnknown},

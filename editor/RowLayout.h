@@ -5,9 +5,12 @@
 // that fits. Each byte has one advance, from a table of 256, so a row is
 // found by adding table entries: fast enough to lay out the whole text when
 // it is set, and after an edit only from the edited row until the rows meet
-// the old ones again.
+// the old ones again. The later rows' starts move by the edit's size in one
+// lazy step (RowStarts), so an edit costs the rows it lays out again, not the
+// rows after it.
 
 #include "PieceText.h"
+#include "RowStarts.h"
 
 #include <array>
 #include <cstddef>
@@ -30,8 +33,8 @@ public:
     // After [at, at + removed) of the text became [at, at + inserted).
     void update(const PieceText& text, std::size_t at, std::size_t removed, std::size_t inserted);
 
-    std::size_t rowCount() const { return starts_.size(); }
-    std::size_t rowStart(std::size_t row) const { return starts_[row]; }
+    std::size_t rowCount() const { return starts_.count(); }
+    std::size_t rowStart(std::size_t row) const { return starts_.at(row); }
     // Where the row's characters end: before its CR LF, if it has one.
     std::size_t rowTextEnd(const PieceText& text, std::size_t row) const;
     // Whether the row ends in a CR LF (or is the last).
@@ -40,15 +43,16 @@ public:
     std::size_t rowOf(std::size_t position) const;
 
     // The row starts, handed out or taken in whole (see RowMemo).
-    std::vector<std::size_t> takeRows();
-    void adoptRows(std::vector<std::size_t>&& starts) { starts_ = std::move(starts); }
+    using Rows = std::vector<RowStarts::Position>;
+    Rows takeRows() { return starts_.take(); }
+    void adoptRows(Rows&& starts) { starts_.adopt(std::move(starts)); }
 
 private:
     std::size_t nextRowStart(const PieceText& text, std::size_t start) const;
 
     Advances advances_{};
     std::int64_t width_ = 0;
-    std::vector<std::size_t> starts_{0};
+    RowStarts starts_;
 };
 
 // The rows of the last whole texts, kept by the store that holds each: a
@@ -64,16 +68,16 @@ public:
     };
     static Key keyOf(const PieceText& text);
 
-    void keep(const Key& key, const RowLayout& layout, std::vector<std::size_t>&& rows);
+    void keep(const Key& key, const RowLayout& layout, RowLayout::Rows&& rows);
     // The rows kept for `key` at the layout's metrics, into `rows`.
-    bool recall(const Key& key, const RowLayout& layout, std::vector<std::size_t>& rows);
+    bool recall(const Key& key, const RowLayout& layout, RowLayout::Rows& rows);
 
 private:
     struct Entry {
         Key key;
         RowLayout::Advances advances;
         std::int64_t width;
-        std::vector<std::size_t> rows;
+        RowLayout::Rows rows;
     };
     std::deque<Entry> entries_;
 };

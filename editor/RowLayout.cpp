@@ -58,13 +58,14 @@ std::size_t RowLayout::nextRowStart(const PieceText& text, std::size_t start) co
 
 void RowLayout::layOutAll(const PieceText& text)
 {
-    starts_.assign(1, 0);
+    Rows starts{0};
     for (std::size_t start = 0;;) {
         start = nextRowStart(text, start);
         if (start == kTextEnd)
-            return;
-        starts_.push_back(start);
+            break;
+        starts.push_back(static_cast<RowStarts::Position>(start));
     }
+    starts_.adopt(std::move(starts));
 }
 
 void RowLayout::update(const PieceText& text, std::size_t at, std::size_t removed, std::size_t inserted)
@@ -73,60 +74,57 @@ void RowLayout::update(const PieceText& text, std::size_t at, std::size_t remove
     const std::size_t editedRow = rowOf(at);
     const std::size_t firstKept = editedRow >= 2 ? editedRow - 2 : 0;
     const std::size_t oldEditEnd = at + removed;
+    const std::size_t rows = starts_.count();
     // The first old row after the edit, by its old start; the rows up to the
     // one laid out again stay as they are.
-    std::size_t old = std::max(firstKept + 1, static_cast<std::size_t>(std::lower_bound(starts_.begin(),
-                                                                                       starts_.end(), oldEditEnd) -
-                                                                      starts_.begin()));
+    std::size_t old = std::max(firstKept + 1, starts_.firstAtOrAfter(oldEditEnd));
     const auto shifted = [&](std::size_t start) { return start - removed + inserted; };
 
     std::vector<std::size_t> fresh;
-    for (std::size_t start = starts_[firstKept];;) {
+    for (std::size_t start = starts_.at(firstKept);;) {
         start = nextRowStart(text, start);
         if (start == kTextEnd) {
-            old = starts_.size();
+            old = rows;
             break;
         }
-        while (old < starts_.size() && shifted(starts_[old]) < start)
+        while (old < rows && shifted(starts_.at(old)) < start)
             ++old;
-        if (old < starts_.size() && shifted(starts_[old]) == start && starts_[old] >= oldEditEnd && start >= at + inserted)
+        if (old < rows && shifted(starts_.at(old)) == start && starts_.at(old) >= oldEditEnd &&
+            start >= at + inserted)
             break;  // from here on the rows are the old ones
         fresh.push_back(start);
     }
-    for (std::size_t i = old; i < starts_.size(); ++i)
-        starts_[i] = shifted(starts_[i]);
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(firstKept + 1),
-                  starts_.begin() + static_cast<std::ptrdiff_t>(old));
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(firstKept + 1), fresh.begin(), fresh.end());
+    // The old rows from `old` on move by the edit's size (in one lazy step);
+    // those between the kept ones and them give way to the fresh ones.
+    starts_.shiftAfter(old - 1, static_cast<RowStarts::Position>(inserted - removed));
+    const std::size_t common = std::min(fresh.size(), old - firstKept - 1);
+    for (std::size_t i = 0; i < common; ++i)
+        starts_.set(firstKept + 1 + i, fresh[i]);
+    for (std::size_t i = old; i > firstKept + 1 + common; --i)
+        starts_.remove(firstKept + 1 + common);
+    for (std::size_t i = common; i < fresh.size(); ++i)
+        starts_.insert(firstKept + 1 + i, fresh[i]);
 }
 
 std::size_t RowLayout::rowOf(std::size_t position) const
 {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
-    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+    return starts_.rowOf(position);
 }
 
 bool RowLayout::endsLine(const PieceText& text, std::size_t row) const
 {
-    if (row + 1 >= starts_.size())
+    if (row + 1 >= starts_.count())
         return true;
-    const std::size_t next = starts_[row + 1];
-    return next >= starts_[row] + 2 && text.at(next - 1) == '\n' && text.at(next - 2) == '\r';
+    const std::size_t next = starts_.at(row + 1);
+    return next >= starts_.at(row) + 2 && text.at(next - 1) == '\n' && text.at(next - 2) == '\r';
 }
 
 std::size_t RowLayout::rowTextEnd(const PieceText& text, std::size_t row) const
 {
-    if (row + 1 >= starts_.size())
+    if (row + 1 >= starts_.count())
         return text.size();
-    const std::size_t next = starts_[row + 1];
+    const std::size_t next = starts_.at(row + 1);
     return endsLine(text, row) ? next - 2 : next;
-}
-
-std::vector<std::size_t> RowLayout::takeRows()
-{
-    std::vector<std::size_t> rows = std::move(starts_);
-    starts_.assign(1, 0);
-    return rows;
 }
 
 RowMemo::Key RowMemo::keyOf(const PieceText& text)
@@ -137,7 +135,7 @@ RowMemo::Key RowMemo::keyOf(const PieceText& text)
     return Key{store, store.get(), store->size()};
 }
 
-void RowMemo::keep(const Key& key, const RowLayout& layout, std::vector<std::size_t>&& rows)
+void RowMemo::keep(const Key& key, const RowLayout& layout, RowLayout::Rows&& rows)
 {
     if (!key.address)
         return;
@@ -153,7 +151,7 @@ void RowMemo::keep(const Key& key, const RowLayout& layout, std::vector<std::siz
         entries_.pop_front();
 }
 
-bool RowMemo::recall(const Key& key, const RowLayout& layout, std::vector<std::size_t>& rows)
+bool RowMemo::recall(const Key& key, const RowLayout& layout, RowLayout::Rows& rows)
 {
     if (!key.address)
         return false;

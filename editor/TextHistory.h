@@ -32,7 +32,11 @@ public:
     explicit TextHistory(std::size_t budget) : budget_(budget) {}
 
     const PieceText& text() const { return text_; }
-    PieceText& textForReading() { return text_; }
+    // Pieces holding `bytes`, ready for replace(); the text is unchanged.
+    Pieces stored(std::string_view bytes) { return text_.stored(bytes); }
+    // The text as one store, its pieces joined first when there are several;
+    // the bytes are unchanged.
+    Store joinedStore() { return text_.whole(); }
 
     // Number of CR LF pairs, kept as the text changes.
     std::size_t breakCount() const { return breaks_; }
