@@ -44,6 +44,9 @@ localedef -i ru_RU -f CP1251 "$work/locale/ru_RU.CP1251" 2>/dev/null
 chmod -R a+rX "$work/locale"
 
 start_own_display 1024x768x24 || { say "FAILED: no Xvfb"; exit 1; }
+# A Russian group beside the US one: xdotool then types Cyrillic with keys
+# Wine knew from its start, and Wine turns them into the characters.
+setxkbmap -layout us,ru || { say "FAILED: setxkbmap could not add the Russian layout"; exit 1; }
 prefix="$win_build/wine-windows"
 mkdir -p "$prefix" "$WINE_HOME"
 own "$prefix"
@@ -120,15 +123,17 @@ same_bytes() {  # WHAT EXPECTED ACTUAL
 cp "$prefix/user.reg" "$work/user.reg.before"
 cp "$prefix/system.reg" "$work/system.reg.before"
 
-code="Secret42"
+# Cyrillic in the code and the text: each character must reach the codec as
+# its Windows-1251 byte.
+code="Ключ-2026"
 printf '%s\n' "$code" >"$work/code.txt"
-typed="Orvelin under Wine: 12345, ok?"
-printf '%s' "$typed" >"$work/typed.txt"
-"$linux_codec" encode "$work/typed.txt" -o "$work/typed-encoded.txt" --code-file "$work/code.txt" ||
+typed="Orvelin под Wine: 12345, ок?"
+printf '%s' "$typed" | iconv -f UTF-8 -t CP1251 >"$work/typed.txt"
+LC_ALL=C.UTF-8 "$linux_codec" encode "$work/typed.txt" -o "$work/typed-encoded.txt" --code-file "$work/code.txt" ||
   { say "FAILED: the Linux orvelin-codec"; exit 1; }
 # A file with Cyrillic in code page 1251 and CR LF lines, encoded beforehand.
 printf 'Привет, мир!\r\nВторая строка — 1251.\r\n' | iconv -f UTF-8 -t CP1251 >"$work/cyrillic.txt"
-"$linux_codec" encode "$work/cyrillic.txt" -o "$files/opened.txt" --code-file "$work/code.txt"
+LC_ALL=C.UTF-8 "$linux_codec" encode "$work/cyrillic.txt" -o "$files/opened.txt" --code-file "$work/code.txt"
 own "$files/opened.txt"
 
 run_started=$SECONDS
