@@ -82,10 +82,12 @@ x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$work/window_styles.exe" "$root/tes
   { say "FAILED: could not build window_styles.exe"; exit 1; }
 windows() { wine "$work/window_styles.exe" 2>/dev/null | tr -d '\r'; }
 # The line of the Qt window titled exactly $1 (the code dialog has no title).
-qt_window() { windows | grep -E "^class=Qt[^ ]* .* title=$1\$"; }
+# (Each list is read whole before grep looks at it: an early grep -q must not
+# cut the pipe under pipefail.)
+qt_window() { grep -E "^class=Qt[^ ]* .* title=$1\$" <<<"$(windows)"; }
 foreground_is() { qt_window "$1" | grep -q ' fg=1 '; }
-system_dialog_in_front() { windows | grep -qE '^class=#32770 fg=1 '; }
-no_system_dialog() { ! windows | grep -qE '^class=#32770 '; }
+system_dialog_in_front() { grep -qE '^class=#32770 fg=1 ' <<<"$(windows)"; }
+no_system_dialog() { ! grep -qE '^class=#32770 ' <<<"$(windows)"; }
 gone() { ! qt_window "$1" >/dev/null; }
 frame_is() {  # TITLE EXPECTED-BITS: "thick=0 ... maxbox=1"
   local line bit
@@ -95,11 +97,13 @@ frame_is() {  # TITLE EXPECTED-BITS: "thick=0 ... maxbox=1"
 
 keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.3; }
-# Menus by the keyboard: Alt reaches the menu bar, arrows the item.
-menu_encode() { keys alt Right Down Up Up Return; }
-menu_decode() { keys alt Right Down Up Return; }
+# Menus by the keyboard: Alt reaches the menu bar ("Файл", "Правка",
+# "Language", "О программе"), Down opens a menu on its first item, and each
+# Down goes one item on (the Windows style passes disabled items too).
+menu_encode() { keys alt Right Down Down Down Return; }
+menu_decode() { keys alt Right Down Down Down Down Return; }
 menu_save_as() { keys alt Down Down Down Return; }
-menu_about() { keys alt Left Return; }
+menu_about() { keys alt Right Right Right Return; }
 
 files="$prefix/drive_c/orvelin-test"
 rm -rf "$files"
