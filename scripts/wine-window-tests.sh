@@ -85,7 +85,7 @@ windows() { wine "$work/window_styles.exe" 2>/dev/null | tr -d '\r'; }
 # (Each list is read whole before grep looks at it: an early grep -q must not
 # cut the pipe under pipefail.)
 qt_window() { grep -E "^class=Qt[^ ]* .* title=$1\$" <<<"$(windows)"; }
-foreground_is() { qt_window "$1" | grep -q ' fg=1 '; }
+foreground_is() { grep -q ' fg=1 ' <<<"$(qt_window "$1")"; }
 system_dialog_in_front() { grep -qE '^class=#32770 fg=1 ' <<<"$(windows)"; }
 no_system_dialog() { ! grep -qE '^class=#32770 ' <<<"$(windows)"; }
 gone() { ! qt_window "$1" >/dev/null; }
