@@ -82,6 +82,13 @@ trap - EXIT
 src="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)"
 [ -d "$src" ] || { say "FAILED: no unpacked source in $work"; exit 1; }
 say "fetched $(basename "$src") in $((SECONDS - started)) s"
+# Debian's source lacks the Wintab SDK's headers (src/3rdparty/wintab, whose
+# licence forbids changes): the Windows plugin goes without graphics-tablet
+# input, which the program does not use.
+plugin="$src/src/plugins/platforms/windows"
+sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$plugin/CMakeLists.txt"
+find "$plugin" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) ! -name 'qwindowstabletsupport.*' \
+  -exec sed -i 's/QT_CONFIG(tabletevent)/0/' {} +
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DQT_USE_CCACHE=ON)
