@@ -89,6 +89,10 @@ plugin="$src/src/plugins/platforms/windows"
 sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$plugin/CMakeLists.txt"
 find "$plugin" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) ! -name 'qwindowstabletsupport.*' \
   -exec sed -i 's/QT_CONFIG(tabletevent)/0/' {} +
+# Qt Gui has the DirectWrite font database only with Direct2D, which is off;
+# the plugin must not ask for it then.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+  "$plugin/qwindowsintegration.cpp"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DQT_USE_CCACHE=ON)
