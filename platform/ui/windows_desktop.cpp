@@ -44,6 +44,8 @@ void keepBorderFixed(QWidget* window) {
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
+void clearSystemCaption(QWidget* window) { SetWindowTextW(nativeWindow(window), L""); }
+
 // The classic common dialogs: no prompt before overwriting, no insisting
 // that the file exists (the program checks for itself), the read-only box
 // hidden, resizable, and the process's current folder left alone.
@@ -71,6 +73,7 @@ std::optional<QString> systemFileDialog(const FileDialogRequest& request) {
 #else
 
 void keepBorderFixed(QWidget*) {}
+void clearSystemCaption(QWidget*) {}
 
 #endif
 

@@ -15,6 +15,10 @@ namespace orvelin::platform {
 // to another size, while its title bar keeps every button it has.
 void keepBorderFixed(QWidget* window);
 
+// Empties the title bar's text: Qt's Windows plugin writes the program's name
+// into a window whose title is empty.
+void clearSystemCaption(QWidget* window);
+
 #if defined(_WIN32)
 // The chosen path in the system's form, or nothing when the user cancelled.
 std::optional<QString> systemFileDialog(const FileDialogRequest& request);
