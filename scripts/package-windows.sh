@@ -106,7 +106,7 @@ say "ok: orvelin-codec.exe from the zip encodes and decodes"
 x86_64-w64-mingw32-gcc -O2 -o "$work/window_styles.exe" "$root/tests/windows/window_styles.c"
 run "$wine" "$dir/orvelin.exe" >/dev/null 2>&1 &
 pids+=($!)
-dialog_up() { grep -qE '^class=Qt[^ ]* fg=1 .* title=\r?$' <<<"$(run "$wine" "$work/window_styles.exe" 2>/dev/null)"; }
+dialog_up() { grep -qE '^class=Qt[^ ]* fg=1 .* title=$' <<<"$(run "$wine" "$work/window_styles.exe" 2>/dev/null | tr -d '\r')"; }
 within 600 dialog_up || { say "FAILED: orvelin.exe from the zip showed no code dialog within a minute"; exit 1; }
 say "ok: orvelin.exe from the zip starts and shows its code dialog"
 say "done in $((SECONDS - started)) s"
