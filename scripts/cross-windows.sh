@@ -136,7 +136,7 @@ say "ok: built in $((SECONDS - build_started)) s"
 
 # Windows' own DLLs; the window program adds those of the desktop.
 system_dlls='kernel32|msvcrt|user32|advapi32|shell32|ucrtbase|api-ms-win-.*'
-system_dlls+='|gdi32|comdlg32|ole32|oleaut32|imm32|winmm|ws2_32|uxtheme|dwmapi|shlwapi|version|setupapi|netapi32|userenv|mpr|wtsapi32|d3d9|d3d11|dxgi|dwrite|authz|uuid|crypt32|secur32|bcrypt|comctl32|winspool\.drv|opengl32'
+system_dlls+='|shcore|gdi32|comdlg32|ole32|oleaut32|imm32|winmm|ws2_32|uxtheme|dwmapi|shlwapi|version|setupapi|netapi32|userenv|mpr|wtsapi32|d3d9|d3d11|dxgi|dwrite|authz|uuid|crypt32|secur32|bcrypt|comctl32|winspool\.drv|opengl32'
 exes=("$build/cli/orvelin-codec.exe")
 [ -z "$qt" ] || exes+=("$build/app/orvelin.exe")
 for exe in "${exes[@]}"; do
