@@ -16,6 +16,8 @@ namespace orvelin::app {
 
 namespace {
 
+#if defined(__linux__)
+
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -28,8 +30,6 @@ bool platformChosenOnCommandLine(int argc, char** argv) {
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-#if defined(__linux__)
 
 #if defined(ORVELIN_HAVE_XCB)
 // Held open until the program ends: an X server that has no other client

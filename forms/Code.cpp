@@ -9,6 +9,7 @@
 #include "platform/codepage/cp1251.h"
 #include "platform/ui/application.h"
 #include "platform/ui/placement.h"
+#include "platform/ui/windows_desktop.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -224,20 +225,12 @@ QSize TUwens::designedSize() const {
 }
 
 #if defined(Q_OS_WIN)
-// A fixed border with a working maximise box: the frame keeps the designed
-// size, and only maximised does the window (and the editor in it) grow.
+// The system's fixed border: no sizing frame, so the user cannot drag the
+// window to another size, and no size limits, for Qt gives the maximise box
+// only to a window it may grow; maximised, the editor takes the room.
 void TUwens::fitFrameToWindowState() {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        return;
-    }
-    setFixedSize(designedSize());
-}
-
-void TUwens::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) fitFrameToWindowState();
+    resize(designedSize());
+    prompts::keepBorderFixed(this);
 }
 #else
 // X11 window managers offer maximise only to a window they may resize, so
@@ -248,9 +241,9 @@ void TUwens::fitFrameToWindowState() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(designedSize());
 }
+#endif
 
 void TUwens::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
-#endif
 
 // --- Coding -----------------------------------------------------------------
 

@@ -129,7 +129,7 @@ TFH::TFH(QWidget* parent) : QDialog(parent) {
 void TFH::BuildControls() {
     setWindowTitle(QStringLiteral("О программе"));
     // A dialog frame: no resizing, no minimise or maximise, only the close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(401, 321);
 

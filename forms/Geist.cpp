@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QPixmap>
+#if defined(ORVELIN_HAVE_SVG)
 #include <QSvgRenderer>
+#endif
 
+#if defined(ORVELIN_HAVE_SVG)
 QIcon iconFromSvg(const QString& svgResource, std::initializer_list<int> sizes) {
     QSvgRenderer renderer(svgResource);
     QIcon icon;
@@ -18,6 +21,17 @@ QIcon iconFromSvg(const QString& svgResource, std::initializer_list<int> sizes) 
     }
     return icon;
 }
+#else
+// Without Qt SVG the same pictures come as PNGs, drawn from the SVGs
+// beforehand: ":/icons/NAME.svg" is ":/icons/png/NAME-SIZE.png".
+QIcon iconFromSvg(const QString& svgResource, std::initializer_list<int> sizes) {
+    QString stem = svgResource;
+    stem.replace(QStringLiteral(":/icons/"), QStringLiteral(":/icons/png/")).chop(4);
+    QIcon icon;
+    for (const int size : sizes) icon.addFile(QStringLiteral("%1-%2.png").arg(stem).arg(size), QSize(size, size));
+    return icon;
+}
+#endif
 
 TImageList::TImageList(QStringList svgResources) {
     for (const QString& resource : svgResources)

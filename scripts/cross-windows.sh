@@ -20,7 +20,7 @@ linux_codec="${2:-}"
 [ -z "$linux_codec" ] || linux_codec="$(realpath "$linux_codec")"
 jobs="${ORVELIN_JOBS:-2}"
 compiler=x86_64-w64-mingw32-g++-posix
-packages=(g++-mingw-w64-x86-64 googletest wine64)
+packages=(g++-mingw-w64-x86-64 googletest wine64 locales)
 
 say() { printf 'cross-windows: %s\n' "$*"; }
 started=$SECONDS
@@ -99,12 +99,29 @@ wineboot_pid=$!
 # CTest and GoogleTest run every Windows program through this.
 emulator=""
 for word in "${as_wine_user[@]}" "${wine_env[@]}" "$wine"; do emulator+="${emulator:+;}$word"; done
+# The window program needs the static Windows Qt that
+# scripts/build-windows-qt.sh makes once per machine; without it the rest is
+# built and checked all the same.
+qt="$(bash "$root/scripts/build-windows-qt.sh" --prefix 2>/dev/null || true)"
+if [ -n "$qt" ]; then
+  toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+  gui=(-DORVELIN_GUI=ON -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DORVELIN_WERROR=ON)
+else
+  toolchain="$root/cmake/mingw-w64.cmake"
+  gui=(-DORVELIN_GUI=OFF)
+  say "note: orvelin.exe not built: no Windows Qt here (scripts/build-windows-qt.sh builds it once, as root, in some 30 minutes)"
+fi
+# CMake keeps the toolchain a folder was first configured with.
+if [ -f "$build/CMakeCache.txt" ] &&
+   ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${gui[@]}" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
-      -DORVELIN_GUI=OFF -DORVELIN_TESTS=ON -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
-say "ok: configured $build for x86_64-w64-mingw32"
+      -DORVELIN_TESTS=ON -DORVELIN_BENCH=OFF -DORVELIN_FUZZ=OFF >/dev/null
+say "ok: configured $build for x86_64-w64-mingw32${qt:+, with the window program}"
 
 # Keep going past the first failure so one run lists every file that needs
 # a Windows branch.
@@ -117,15 +134,21 @@ if ! cmake --build "$build" -j "$jobs" -- -k 0 >"$log" 2>&1; then
 fi
 say "ok: built in $((SECONDS - build_started)) s"
 
-exe="$build/cli/orvelin-codec.exe"
-# The mingw objdump, not file(1), which a clean machine may lack.
-[[ "$(x86_64-w64-mingw32-objdump -f "$exe")" == *"file format pei-x86-64"* ]] ||
-  { say "FAILED: $exe is not a 64-bit Windows program"; exit 1; }
-# A clean Windows machine has no mingw runtime DLLs: only system ones may be needed.
-foreign="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
-           | grep -viE '^(kernel32|msvcrt|user32|advapi32|shell32|ucrtbase|api-ms-win-.*)\.dll$' || true)"
-[ -z "$foreign" ] || { say "FAILED: $(basename "$exe") needs DLLs Windows lacks: $foreign"; exit 1; }
-say "ok: $(basename "$exe") needs only the system's own DLLs"
+# Windows' own DLLs; the window program adds those of the desktop.
+system_dlls='kernel32|msvcrt|user32|advapi32|shell32|ucrtbase|api-ms-win-.*'
+system_dlls+='|shcore|gdi32|comdlg32|ole32|oleaut32|imm32|winmm|ws2_32|uxtheme|dwmapi|shlwapi|version|setupapi|netapi32|userenv|mpr|wtsapi32|d3d9|d3d11|dxgi|dwrite|authz|uuid|crypt32|secur32|bcrypt|comctl32|winspool\.drv|opengl32'
+exes=("$build/cli/orvelin-codec.exe")
+[ -z "$qt" ] || exes+=("$build/app/orvelin.exe")
+for exe in "${exes[@]}"; do
+  # The mingw objdump, not file(1), which a clean machine may lack.
+  [[ "$(x86_64-w64-mingw32-objdump -f "$exe")" == *"file format pei-x86-64"* ]] ||
+    { say "FAILED: $exe is not a 64-bit Windows program"; exit 1; }
+  # A clean Windows machine has no mingw runtime DLLs: only system ones may be needed.
+  foreign="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
+             | grep -viE "^($system_dlls)\.dll$" || true)"
+  [ -z "$foreign" ] || { say "FAILED: $(basename "$exe") needs DLLs Windows lacks: $foreign"; exit 1; }
+  say "ok: $(basename "$exe") needs only the system's own DLLs"
+done
 
 if ! wait "$wineboot_pid"; then
   tail -n 20 "$build/wineboot.log" >&2
@@ -158,5 +181,14 @@ if ! bash "$root/scripts/wine-process-tests.sh" "$build" "$linux_codec"; then
   exit 1
 fi
 say "ok: process tests under Wine in $((SECONDS - process_started)) s"
+
+if [ -n "$qt" ]; then
+  window_started=$SECONDS
+  if ! bash "$root/scripts/wine-window-tests.sh" "$build" "$linux_codec"; then
+    say "FAILED: the window program under Wine"
+    exit 1
+  fi
+  say "ok: window program tests under Wine in $((SECONDS - window_started)) s"
+fi
 
 say "done in $((SECONDS - started)) s"

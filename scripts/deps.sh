@@ -15,7 +15,7 @@ packages=(
   qt6-translations-l10n fonts-liberation2
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream lintian file groff-base
-  g++-mingw-w64-x86-64 googletest wine64
+  g++-mingw-w64-x86-64 googletest wine64 locales zip unzip x11-xkb-utils
 )
 
 missing=()

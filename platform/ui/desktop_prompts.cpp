@@ -4,6 +4,7 @@
 // settings when destroyed; this program writes nothing but the files the
 // user saves.
 #include "prompts.h"
+#include "windows_desktop.h"
 
 #include "platform/hardening/terminal_text.h"
 
@@ -64,6 +65,9 @@ void keepCaptionVisible(QMessageBox& box) {
                       grid->columnCount());
 }
 
+#if !defined(_WIN32)
+// Qt's own dialog, the Linux desktop's stand-in for the system's dialogs.
+
 // A folder no file can be made in: a device node cannot hold entries.
 constexpr const char* kNowhere = "/dev/null/orvelin-keeps-no-settings";
 
@@ -112,6 +116,8 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request) {
     showInitialName(dialog, request.initialFileName);
 }
 
+#endif
+
 bool desktopRuns() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 }  // namespace
@@ -137,6 +143,10 @@ std::optional<QString> DesktopPrompts::fileDialog(const FileDialogRequest& reque
     // Without a desktop application there is no one to ask.
     if (!desktopRuns()) return std::nullopt;
 
+#if defined(_WIN32)
+    // Qt's dialog would keep its history in the registry; the system's keeps none of ours.
+    return systemFileDialog(request);
+#else
     const UserSettingsKeptAway keptAway;  // outlives the dialog, whose destructor writes
     QFileDialog dialog(request.owner ? request.owner->window() : nullptr);
     configure(dialog, request);
@@ -144,6 +154,7 @@ std::optional<QString> DesktopPrompts::fileDialog(const FileDialogRequest& reque
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return QDir::toNativeSeparators(chosen.constFirst());
+#endif
 }
 
 void DesktopPrompts::beep() { QApplication::beep(); }

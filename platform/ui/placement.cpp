@@ -1,4 +1,5 @@
 #include "placement.h"
+#include "windows_desktop.h"
 
 #include "application.h"
 #include "x11_window_manager.h"
@@ -321,8 +322,14 @@ void keepCaptionEmpty(QWidget* window) {
     if (!window) return;
     window->setWindowTitle(QString());
     // The show event comes before the window is mapped, after Qt wrote its name.
-    hookEvent(window, QEvent::Show, [window] { x11::writeEmptyCaption(window); });
-    if (window->isVisible()) x11::writeEmptyCaption(window);
+    hookEvent(window, QEvent::Show, [window] {
+        x11::writeEmptyCaption(window);
+        clearSystemCaption(window);
+    });
+    if (window->isVisible()) {
+        x11::writeEmptyCaption(window);
+        clearSystemCaption(window);
+    }
 }
 
 }  // namespace orvelin::platform
