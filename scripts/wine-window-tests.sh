@@ -118,7 +118,8 @@ choose_file() {  # WINDOWS-NAME
   within 100 no_system_dialog || { fail "the file dialog stayed open for $1"; return 1; }
 }
 same_bytes() {  # WHAT EXPECTED ACTUAL
-  if within 50 test -f "$3" && sleep 0.5 && cmp -s "$2" "$3"; then ok; else
+  # Polled until the bytes match: a loaded machine may still be writing.
+  if within 150 cmp -s "$2" "$3"; then ok; else
     fail "$1: $(basename "$3") differs from the expected bytes"
     od -c "$3" 2>/dev/null | head -5 >&2
   fi
@@ -175,7 +176,8 @@ keys ctrl+o
 check "Open asks before dropping the text" within 100 foreground_is 'Информация'
 keys y
 choose_file opened.txt
-sleep 1
+# The opened text is in the editor once the main window is back in front.
+within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come back after Open"
 menu_decode
 menu_save_as
 choose_file opened-decoded.txt && same_bytes "Open an encoded 1251 file, Decode, Save as" "$work/cyrillic.txt" "$files/opened-decoded.txt"
