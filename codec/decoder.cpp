@@ -2,6 +2,7 @@
 #include "codec/codec.h"
 #include "codec/input_check.h"
 #include "codec/output_overlap.h"
+#include "platform/memory/large_pages.h"
 
 #include <algorithm>
 
@@ -45,6 +46,7 @@ Outcome decode(std::string_view text, std::string_view code, std::string& out) {
     out.clear();
     // Every group is at least two characters long.
     out.reserve(part.bodyLength / 2 + 1);
+    platform::adviseLargePages(out.data(), out.capacity());
     appendBody(BodyDecoder(code), encoded, size, part.bodyLength, out);
     return Outcome::Ok;
 }

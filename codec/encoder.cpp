@@ -5,6 +5,7 @@
 #include "codec/kernel_choice.h"
 #include "codec/output_overlap.h"
 #include "codec/vector_kernels.h"
+#include "platform/memory/large_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,6 +166,7 @@ Outcome encode(std::string_view text, std::string_view code, std::string& out) {
     const BodyEncoder encoder(code);
     out.clear();
     out.reserve(maxEncodedSize(text.size()));
+    platform::adviseLargePages(out.data(), out.capacity());
     appendBody(encoder, text, out);
     appendCheckPart(encoder, out);
     return Outcome::Ok;

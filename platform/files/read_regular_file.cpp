@@ -4,6 +4,8 @@
 // shrink while it is read.
 #include "platform/files/text_file.h"
 
+#include "platform/memory/large_pages.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -37,8 +39,11 @@ std::size_t capacityFor(std::size_t limit) {
 
 // Grows `into` to `size` bytes, keeping what it holds. The new bytes are
 // about to be read over: where the library can, they are left as they are
-// instead of being zeroed first, a pass over the whole buffer saved.
+// instead of being zeroed first, a pass over the whole buffer saved, and a
+// big buffer is backed by large pages before the read first touches it.
 void growForReading(std::string& into, std::size_t size) {
+    into.reserve(size);
+    adviseLargePages(into.data(), into.capacity());
 #ifdef __cpp_lib_string_resize_and_overwrite
     into.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
 #else
