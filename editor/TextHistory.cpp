@@ -1,6 +1,7 @@
 #include "TextHistory.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace orvelin::editor {
 
@@ -16,10 +17,16 @@ std::size_t TextHistory::countBreaks(std::size_t from, std::size_t to) const
     text_.forEachSpan(from, std::min(to + 1, text_.size()), [&](const char* data, std::size_t size) {
         const auto* p = reinterpret_cast<const unsigned char*>(data);
         count += (previous == '\r' && p[0] == '\n') ? 1 : 0;
-        std::size_t pairs = 0;
-        for (std::size_t i = 1; i < size; ++i)
-            pairs += static_cast<std::size_t>((p[i] == '\n') & (p[i - 1] == '\r'));
-        count += pairs;
+        // 32-bit sums over stretches of a MiB: wider ones would take the
+        // vector code twice the work.
+        constexpr std::size_t kStretch = std::size_t(1) << 20;
+        for (std::size_t from = 1; from < size; from += kStretch) {
+            const std::size_t to = std::min(size, from + kStretch);
+            std::uint32_t pairs = 0;
+            for (std::size_t i = from; i < to; ++i)
+                pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
+            count += pairs;
+        }
         previous = p[size - 1];
     });
     return count;

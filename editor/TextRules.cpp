@@ -1,6 +1,10 @@
 #include "TextRules.h"
 
+#include "platform/memory/large_pages.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace orvelin::editor {
 
@@ -107,38 +111,81 @@ std::pair<std::size_t, std::size_t> wordAround(const PieceText& text, std::size_
 
 namespace {
 
-// A plain loop, which the compiler makes vector code of.
-bool hasOnlyCrLfBreaks(std::string_view bytes)
+// How many bytes withCrLfBreaks adds: one for each lone CR and each lone LF.
+// Counted in stretches small enough for 32-bit sums, by loops without
+// branches that the compiler turns into vector code: a whole file is counted
+// on every Open.
+std::size_t missingBreakBytes(const unsigned char* p, std::size_t n)
 {
-    std::size_t crs = 0, lfs = 0, pairs = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        crs += p[i] == '\r';
-        lfs += p[i] == '\n';
-        pairs += i > 0 && p[i] == '\n' && p[i - 1] == '\r';
+    if (n == 0)
+        return 0;
+    constexpr std::size_t kStretch = std::size_t(1) << 20;
+    // A CR counts one, an LF one, and an LF after a CR takes back both.
+    std::size_t extra = (p[0] == '\r') | (p[0] == '\n');
+    for (std::size_t from = 1; from < n; from += kStretch) {
+        const std::size_t to = std::min(n, from + kStretch);
+        std::uint32_t ends = 0, pairs = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            ends += static_cast<std::uint32_t>((p[i] == '\r') | (p[i] == '\n'));
+            pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
+        }
+        extra += ends - 2 * std::size_t(pairs);
     }
-    return crs == pairs && lfs == pairs;
+    return extra;
+}
+
+bool holdsLineEnd(const unsigned char* p, std::size_t n)
+{
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i)
+        any |= (p[i] == '\r') | (p[i] == '\n');
+    return any;
 }
 
 }  // namespace
 
 std::string withCrLfBreaks(std::string&& input)
 {
-    if (hasOnlyCrLfBreaks(input))
+    const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t n = input.size();
+    const std::size_t extra = missingBreakBytes(p, n);
+    if (extra == 0)
         return std::move(input);
-    const std::string_view bytes = input;
+    // Written in place with two bytes of room past the end. Each byte is
+    // written without a choice the processor could mispredict (lone CRs and
+    // LFs mixed at random are what this is for): a line end is written as
+    // CR LF and kept, an LF after a CR as CR LF too but not kept (the next
+    // byte overwrites it), any other byte as itself.
     std::string text;
-    text.reserve(bytes.size());
-    std::size_t from = 0;
-    while (from < bytes.size()) {
-        const std::size_t brk = bytes.find_first_of("\r\n", from);
-        if (brk == std::string_view::npos)
-            break;
-        text.append(bytes.substr(from, brk - from)).append("\r\n");
-        const bool pair = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
-        from = brk + (pair ? 2 : 1);
+    text.reserve(n + extra + 2);
+    platform::adviseLargePages(text.data(), text.capacity());
+    text.resize(n + extra + 2);
+    char* w = text.data();
+    unsigned char previous = 0;
+    constexpr std::size_t kBlock = 8;
+    for (std::size_t i = 0; i < n;) {
+        // Stretches without line ends, most of prose, go over whole.
+        if (n - i >= kBlock && !holdsLineEnd(p + i, kBlock)) {
+            std::memcpy(w, p + i, kBlock);
+            w += kBlock;
+            i += kBlock;
+            previous = p[i - 1];
+            continue;
+        }
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            const unsigned char byte = p[i];
+            const unsigned lf = byte == '\n';
+            const unsigned lineEnd = (byte == '\r') | lf;
+            const unsigned secondOfPair = lf & (previous == '\r');
+            const unsigned mask = 0u - lineEnd;
+            w[0] = static_cast<char>((byte & ~mask) | ('\r' & mask));
+            w[1] = '\n';
+            w += 1 + lineEnd - 2 * secondOfPair;
+            previous = byte;
+        }
     }
-    return text.append(bytes.substr(from));
+    text.resize(n + extra);
+    return text;
 }
 
 }  // namespace orvelin::editor

@@ -6,6 +6,7 @@
 #include "RowLayout.h"
 #include "RowStarts.h"
 #include "TextHistory.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -319,3 +320,161 @@ TEST(TextHistoryTest, TypingIntoAnEmptyTextRedoesItsBreaks)
     EXPECT_EQ(all(history.text()), "a\r\nb\r\n");
     EXPECT_EQ(history.breakCount(), 2u);
 }
+
+namespace {
+
+// The line-break rule for text entering the editor, byte by byte.
+std::string crLfByRule(const std::string& bytes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        text += bytes[i] == '\r' || bytes[i] == '\n' ? std::string("\r\n") : std::string(1, bytes[i]);
+    }
+    return text;
+}
+
+struct Conversion {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+void PrintTo(const Conversion& conversion, std::ostream* out)
+{
+    *out << conversion.name;
+}
+
+class LineBreaksEntering : public ::testing::TestWithParam<Conversion> {};
+
+const std::string kMiBOfText((std::size_t(1) << 20) - 1, 'x');
+
+}  // namespace
+
+// Each row also after 0 to 40 bytes of text, so that its line ends fall on
+// every place of the stretches the conversion goes over at once.
+TEST_P(LineBreaksEntering, BecomeCrLf)
+{
+    const Conversion& c = GetParam();
+    ASSERT_EQ(crLfByRule(c.bytes), c.expected);
+    for (std::size_t before = 0; before <= 40; ++before) {
+        const std::string lead(before, '\xE0');
+        EXPECT_EQ(withCrLfBreaks(lead + c.bytes), lead + c.expected) << "after " << before << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineBreaksEntering,
+    ::testing::Values(Conversion{"empty", "", ""}, Conversion{"noBreaks", "abc", "abc"},
+                      Conversion{"crLfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                      Conversion{"loneCrAtTheEnd", "ab\r", "ab\r\n"},
+                      Conversion{"loneLfAtTheStart", "\nab", "\r\nab"},
+                      Conversion{"lfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
+                      Conversion{"crBeforeCrLf", "\r\r\n", "\r\n\r\n"},
+                      Conversion{"onlyLineEnds", "\n\r\n\r\r\n\n", "\r\n\r\n\r\n\r\n\r\n"},
+                      Conversion{"bytesLikeLineEndsKept", "\x8D\x8A\xFF\x0B\x0C\r", "\x8D\x8A\xFF\x0B\x0C\r\n"},
+                      Conversion{"zeroBytesKept", std::string("a\0\r\0", 4), std::string("a\0\r\n\0", 5)},
+                      Conversion{"longLinesWithLf", std::string(70, 'w') + "\n" + std::string(33, 'v') + "\n",
+                                 std::string(70, 'w') + "\r\n" + std::string(33, 'v') + "\r\n"},
+                      Conversion{"pairAfterAMiB", kMiBOfText + "\r\n\r", kMiBOfText + "\r\n\r\n"},
+                      Conversion{"loneCrAfterAMiB", kMiBOfText + "\r" + "z", kMiBOfText + "\r\nz"}),
+    [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+
+// Every text of up to 8 bytes made of CR, LF and a letter, and long random
+// ones, against the rule.
+TEST(LineBreaksEnteringTest, MatchEveryShortTextAndLongRandomOnes)
+{
+    const char alphabet[] = {'a', '\r', '\n'};
+    for (std::size_t length = 0; length <= 8; ++length) {
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < length; ++i)
+            count *= 3;
+        for (std::size_t n = 0; n < count; ++n) {
+            std::string bytes;
+            for (std::size_t k = 0, rest = n; k < length; ++k, rest /= 3)
+                bytes += alphabet[rest % 3];
+            ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByRule(bytes)) << "text " << n << " of " << length;
+        }
+    }
+    std::mt19937 random(7);
+    for (const std::size_t length : {1000u, 65537u, 300001u}) {
+        const std::string bytes = randomBytes(random, length);
+        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByRule(bytes)) << length;
+    }
+}
+
+// Bytes already in the editor's form are handed back, not copied.
+TEST(LineBreaksEnteringTest, CrLfTextComesBackUncopied)
+{
+    std::string bytes;
+    for (int line = 0; line < 1000; ++line)
+        bytes += "line\r\n";
+    const char* data = bytes.data();
+    EXPECT_EQ(withCrLfBreaks(std::move(bytes)).data(), data);
+}
+
+namespace {
+
+struct SplitText {
+    const char* name;
+    std::vector<std::string> pieces;
+};
+
+void PrintTo(const SplitText& split, std::ostream* out)
+{
+    *out << split.name;
+}
+
+class BreaksAcrossPieces : public ::testing::TestWithParam<SplitText> {};
+
+Pieces piecesFrom(const std::vector<std::string>& parts)
+{
+    Pieces pieces;
+    for (const std::string& part : parts) {
+        const Pieces one = piecesOf(part);
+        pieces.insert(pieces.end(), one.begin(), one.end());
+    }
+    return pieces;
+}
+
+}  // namespace
+
+// The count of CR LF pairs when a pair is split between pieces, and after
+// replacing every stretch of the text (the count is then redone around the
+// stretch only), against a count of the plain bytes.
+TEST_P(BreaksAcrossPieces, CountEveryPairOnce)
+{
+    const std::vector<std::string>& parts = GetParam().pieces;
+    std::string whole;
+    for (const std::string& part : parts)
+        whole += part;
+    {
+        TextHistory history(1 << 20);
+        history.replace(0, 0, piecesFrom(parts), {}, {}, false);
+        ASSERT_EQ(history.breakCount(), pairsIn(whole));
+    }
+    for (const char* with : {"", "\r", "\n", "\n\r"}) {
+        for (std::size_t from = 0; from <= whole.size(); ++from) {
+            for (std::size_t to = from; to <= whole.size(); ++to) {
+                TextHistory history(1 << 20);
+                history.replace(0, 0, piecesFrom(parts), {}, {}, false);
+                history.replace(from, to, piecesOf(with), {}, {}, false);
+                const std::string expected = whole.substr(0, from) + with + whole.substr(to);
+                ASSERT_EQ(all(history.text()), expected);
+                ASSERT_EQ(history.breakCount(), pairsIn(expected))
+                    << "[" << from << ", " << to << ") replaced by " << std::string(with).size() << " bytes";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, BreaksAcrossPieces,
+    ::testing::Values(SplitText{"empty", {}}, SplitText{"onePiece", {"a\r\nb\r\n"}},
+                      SplitText{"crEndsAPieceLfStartsTheNext", {"a\r", "\nb"}},
+                      SplitText{"loneCrEndsTheText", {"ab", "\r"}}, SplitText{"loneLfStartsTheText", {"\n", "ab"}},
+                      SplitText{"lfCrAcrossPieces", {"a\n", "\rb"}},
+                      SplitText{"pieceOfOneByteEach", {"\r", "\n", "\r", "\n", "\r"}},
+                      SplitText{"loneBreaksBothSides", {"\r\r", "\n\n", "x\r\n"}}),
+    [](const ::testing::TestParamInfo<SplitText>& info) { return std::string(info.param.name); });
