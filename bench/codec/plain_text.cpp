@@ -61,4 +61,10 @@ std::string randomText(std::size_t size) {
     return text;
 }
 
+std::string loneBreakFile(std::size_t size) {
+    std::string bytes(size, '\n');
+    for (std::size_t i = 0; i < size; i += 3) bytes[i] = '\r';
+    return bytes;
+}
+
 }  // namespace orvelin::bench

@@ -43,10 +43,7 @@ int main()
     std::vector<Case> cases;
     for (const std::size_t mib : {1, 16, 64})
         cases.push_back({std::to_string(mib) + " MiB of prose", orvelin::bench::plainText(mib * kMiB)});
-    std::string breaks(64 * kMiB, '\n');
-    for (std::size_t i = 0; i < breaks.size(); i += 3)
-        breaks[i] = '\r';
-    cases.push_back({"64 MiB file of lone CR and LF", withCrLfBreaks(std::move(breaks))});
+    cases.push_back({"64 MiB file of lone CR and LF", withCrLfBreaks(orvelin::bench::loneBreakFile(64 * kMiB))});
 
     std::printf("processor time of a typed letter, text and rows, 750 pixels wide\n\n");
     std::printf("%-40s %10s %12s %12s\n", "", "rows", "median, us", "worst, us");

@@ -203,10 +203,7 @@ int runKeystrokes()
     std::vector<Case> cases;
     for (const std::size_t mib : {1, 16, 64})
         cases.push_back({std::to_string(mib) + " MiB of prose", plainText(mib * kKiB * kKiB)});
-    std::string breaks(64 * kKiB * kKiB, '\n');
-    for (std::size_t i = 0; i < breaks.size(); i += 3)
-        breaks[i] = '\r';  // CR LF pairs among them stay one break each
-    cases.push_back({"64 MiB file of lone CR and LF", orvelin::editor::withCrLfBreaks(std::move(breaks))});
+    cases.push_back({"64 MiB file of lone CR and LF", orvelin::editor::withCrLfBreaks(loneBreakFile(64 * kKiB * kKiB))});
     auto editor = shownEditor<EightBitEdit>();
     for (Case& c : cases) {
         editor->setText8(std::move(c.text));
@@ -250,6 +247,8 @@ int main(int argc, char** argv)
         return runGoals(argc, argv);
     if (argc > 3 && std::strcmp(argv[1], "--peak-child") == 0)
         return runPeakChild(std::strtoull(argv[2], nullptr, 10), argv[3]);
+    if (argc > 2 && std::strcmp(argv[1], "--peak-steps-child") == 0)
+        return runPeakStepsChild(argv[2]);
 #endif
 
     if (argc > 1 && std::strcmp(argv[1], "--word-moves") == 0)

@@ -3,6 +3,7 @@
 #include "bench/codec/plain_text.h"
 #include "bench_support.h"
 #include "codec/codec.h"
+#include "editor/TextRules.h"
 #include "forms/Code.h"
 #include "forms/EightBitEdit.h"
 #include "forms_fixture.h"
@@ -23,9 +24,13 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -62,15 +67,29 @@ const char* const kPageDownEncoded = "PageDown, middle of the encoded line";
 const char* const kWheelPlain = "wheel scroll, plain";
 const char* const kWheelEncoded = "wheel scroll, middle of the encoded line";
 const char* const kOpen256 = "Open -> shown, 256 MiB";
+const char* const kOpen200 = "Open -> shown, 200 MiB";
+const char* const kRead = "read() of the file into a fresh buffer";
+const char* const kOpenPerRead = "Open -> shown / read";
+const char* const kPeakSteps = "peak memory, Open+Encode+undo+Decode";
+const char* const kLoneRead = "lone CR/LF: read() of the file";
+const char* const kLoneOpen = "lone CR/LF: Open -> shown";
+const char* const kLoneOpenPerRead = "lone CR/LF: Open -> shown / read";
+const char* const kLoneKey = "lone CR/LF: keystroke, middle";
+const char* const kLonePeak = "lone CR/LF: peak, Open+Encode+undo+Decode";
+// Files of lone line ends are measured up to this size: above it their text
+// is too long to encode.
+constexpr std::size_t kLoneUpToMiB = 64;
 
 void defineRows(GoalTable& table)
 {
     const auto at64 = [](const char* text, double limit) { return Goal{text, limit, std::size_t(64)}; };
     const auto everySize = [](const char* text, double limit) { return Goal{text, limit, std::nullopt}; };
     table.addRow(kMemcpy, "ms");
+    table.addRow(kRead, "ms");
     table.addRow(kStock, "ms");
     table.addRow(kOpen, "ms", at64("<= 500 ms at 64 MiB", 500));
     table.addRow(kOpenRatio, "x");
+    table.addRow(kOpenPerRead, "x", at64("<= 3x read at 64 MiB", 3));
     table.addRow(kEncode, "ms", at64("<= 1000 ms at 64 MiB", 1000));
     table.addRow(kDecode, "ms", at64("<= 1000 ms at 64 MiB", 1000));
     table.addRow(kUndoEncode, "ms", at64("<= 200 ms at 64 MiB", 200));
@@ -82,9 +101,16 @@ void defineRows(GoalTable& table)
     // At 1 MiB the program's own few tens of MiB outweigh the text.
     table.addRow(kPeak, "B/byte", Goal{"<= 6 B/byte from 16 MiB", 6, std::nullopt, 16});
     table.addRow(kPeakAbove, "B/byte");
+    table.addRow(kPeakSteps, "B/byte", at64("<= 4 B/byte at 64 MiB", 4));
     for (const char* row : {kKeyPlain, kKeyEncoded, kEndPlain, kEndEncoded, kPageDownPlain, kPageDownEncoded,
                             kWheelPlain, kWheelEncoded})
         table.addRow(row, "ms", everySize("<= 16 ms at every size", 16));
+    table.addRow(kLoneRead, "ms");
+    table.addRow(kLoneOpen, "ms");
+    table.addRow(kLoneOpenPerRead, "x", at64("<= 3x read at 64 MiB", 3));
+    table.addRow(kLoneKey, "ms", at64("<= 2 ms at 64 MiB", 2));
+    table.addRow(kLonePeak, "B/byte", at64("<= 4 B/byte at 64 MiB", 4));
+    table.addRow(kOpen200, "ms", Goal{"<= 500 ms", 500, std::size_t(200)});
     table.addRow(kOpen256, "ms", Goal{"<= 2000 ms", 2000, std::size_t(256)});
 }
 
@@ -290,6 +316,32 @@ void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUp
                   }));
 }
 
+// What any program must do to open the file: read() it whole into a fresh
+// buffer of its size, a new one each time as Open has.
+Timing readFresh(const QString& path, int runs)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    std::unique_ptr<char[]> buffer;
+    return medianMs(runs, [&] { buffer.reset(); }, [&] {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            std::printf("  CANNOT READ %s\n", name.c_str());
+            return;
+        }
+        const auto size = static_cast<std::size_t>(st.st_size);
+        buffer.reset(new char[size]);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, buffer.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+}
+
 // Peak memory in a fresh process, so no earlier size's high-water mark counts.
 void measurePeak(Measures& m, const QString& path, std::size_t size)
 {
@@ -308,6 +360,55 @@ void measurePeak(Measures& m, const QString& path, std::size_t size)
     m.add(kPeakAbove, static_cast<double>(peak - start) / static_cast<double>(size));
 }
 
+// The high-water mark after each of Open, Encode, undo and Decode, in a fresh
+// process; the last, per byte of the file, goes into `row`.
+void measurePeakSteps(Measures& m, const char* row, const QString& path, std::size_t size)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-steps-child"), path});
+    child.waitForFinished(-1);
+    const QByteArray output = child.readAllStandardOutput().trimmed();
+    unsigned long long start = 0, open = 0, encode = 0, undo = 0, decode = 0;
+    if (std::sscanf(output.constData(), "start %llu open %llu encode %llu undo %llu decode %llu", &start, &open,
+                    &encode, &undo, &decode) != 5) {
+        m.table.note(row, m.sizeMiB, "failed");
+        std::printf("  %s: %s\n", row, output.constData());
+        return;
+    }
+    const auto perByte = [&](unsigned long long bytes) { return static_cast<double>(bytes) / static_cast<double>(size); };
+    std::printf("  %s, bytes per file byte after each step: start %.2f, Open %.2f, Encode %.2f, undo %.2f, "
+                "Decode %.2f\n",
+                row, perByte(start), perByte(open), perByte(encode), perByte(undo), perByte(decode));
+    m.add(row, perByte(decode));
+}
+
+// A file of line ends only, which Open turns into a row for every 1.5 bytes:
+// Open against its read, a keystroke in the middle, and memory.
+void measureLoneBreaks(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std::size_t sizeMiB)
+{
+    const QString path = dir.filePath(QStringLiteral("lone.txt"));
+    std::string text = loneBreakFile(sizeMiB * kMiB);
+    writeFile(path, text);
+    text = editor::withCrLfBreaks(std::move(text));
+    std::printf("lone CR/LF %zu MiB (%zu MiB as shown) ...\n", sizeMiB, text.size() / kMiB);
+    std::fflush(stdout);
+    Measures m{table, cpu, sizeMiB};
+    m.add(kLoneRead, readFresh(path, 3));
+    {
+        const auto windows = freshWindows();
+        m.add(kLoneOpen, timeOf([&] { openFile(*windows, path); }));
+        if (mainEditor()->length8() != text.size())
+            std::printf("  WRONG TEXT after Open of lone CR/LF\n");
+        m.add(kLoneKey, latency(text.size() / 2, [] { press(Qt::Key_A); }));
+        if (mainEditor()->length8() != text.size() + 5)
+            std::printf("  WRONG TEXT after keystrokes in lone CR/LF\n");
+    }
+    for (GoalTable* t : {&table, &cpu})
+        t->add(kLoneOpenPerRead, sizeMiB, t->value(kLoneOpen, sizeMiB) / std::max(t->value(kLoneRead, sizeMiB), 1e-3));
+    measurePeakSteps(m, kLonePeak, path, sizeMiB * kMiB);
+    QFile::remove(path);
+}
+
 void measureSize(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std::size_t sizeMiB,
                  std::size_t stockUpToMiB)
 {
@@ -324,6 +425,7 @@ void measureSize(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std
     Measures m{table, cpu, sizeMiB};
     const int rounds = sizeMiB <= 16 ? 3 : 1;
     measureBaselines(m, plain, stockUpToMiB, rounds);
+    m.add(kRead, readFresh(files.plain, 3));
     // Each round's figures replace the last; the table shows the median round's.
     std::vector<GoalTable> wallRounds(static_cast<std::size_t>(rounds));
     std::vector<GoalTable> cpuRounds(static_cast<std::size_t>(rounds));
@@ -335,19 +437,22 @@ void measureSize(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std
     cpu.takeMedians(cpuRounds, sizeMiB);
     table.add(kOpenRatio, sizeMiB, table.value(kOpen, sizeMiB) / std::max(table.value(kMemcpy, sizeMiB), 1e-3));
     table.add(kSaveRatio, sizeMiB, table.value(kSave, sizeMiB) / std::max(table.value(kDd, sizeMiB), 1e-3));
+    for (GoalTable* t : {&table, &cpu})
+        t->add(kOpenPerRead, sizeMiB, t->value(kOpen, sizeMiB) / std::max(t->value(kRead, sizeMiB), 1e-3));
     measurePeak(m, files.plain, size);
+    measurePeakSteps(m, kPeakSteps, files.plain, size);
 }
 
-void measureOpen256(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir)
+void measureOpenOnly(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir, std::size_t sizeMiB, const char* row)
 {
-    const QString path = dir.filePath(QStringLiteral("plain256.txt"));
-    writeFile(path, plainOf(256 * kMiB));
-    std::printf("plain 256 MiB, Open only ...\n");
+    const QString path = dir.filePath(QStringLiteral("plain-open-only.txt"));
+    writeFile(path, plainOf(sizeMiB * kMiB));
+    std::printf("plain %zu MiB, Open only ...\n", sizeMiB);
     std::fflush(stdout);
     const auto windows = freshWindows();
     const Timing open = timeOf([&] { openFile(*windows, path); });
-    table.add(kOpen256, 256, open.wallMs);
-    cpu.add(kOpen256, 256, open.cpuMs);
+    table.add(row, sizeMiB, open.wallMs);
+    cpu.add(row, sizeMiB, open.cpuMs);
     QFile::remove(path);
 }
 
@@ -375,6 +480,7 @@ int runGoals(int argc, char** argv)
     std::vector<std::size_t> sizes = {1, 16, 64, 112};
     std::size_t stockUpToMiB = 16;
     bool open256 = false;
+    bool open200 = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
             sizes = sizesFrom(argv[++i]);
@@ -382,6 +488,8 @@ int runGoals(int argc, char** argv)
             stockUpToMiB = std::strtoull(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--open-256") == 0)
             open256 = true;
+        else if (std::strcmp(argv[i], "--open-200") == 0)
+            open200 = true;
     }
     QTemporaryDir dir(QStringLiteral("/var/tmp/orvelin-editor-bench-XXXXXX"));
     std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines;\n"
@@ -394,12 +502,18 @@ int runGoals(int argc, char** argv)
     defineRows(cpu);
     for (const std::size_t sizeMiB : sizes)
         measureSize(table, cpu, dir, sizeMiB, stockUpToMiB);
-    if (open256) {
-        measureOpen256(table, cpu, dir);
-        sizes.push_back(256);
-    } else {
-        table.note(kOpen256, 256, "--open-256");
-        sizes.push_back(256);
+    for (const std::size_t sizeMiB : sizes) {
+        if (sizeMiB <= kLoneUpToMiB)
+            measureLoneBreaks(table, cpu, dir, sizeMiB);
+    }
+    for (const auto& [sizeMiB, wanted, row, option] :
+         {std::tuple{std::size_t(200), open200, kOpen200, "--open-200"},
+          std::tuple{std::size_t(256), open256, kOpen256, "--open-256"}}) {
+        if (wanted)
+            measureOpenOnly(table, cpu, dir, sizeMiB, row);
+        else
+            table.note(row, sizeMiB, option);
+        sizes.push_back(sizeMiB);
     }
     table.print("wall clock", sizes);
     cpu.print("processor time of this process", sizes);
@@ -421,6 +535,34 @@ int runPeakChild(std::size_t size, const char* path)
     press(Qt::Key_Z, Qt::ControlModifier);
     press(Qt::Key_Z, Qt::ControlModifier);
     std::printf("peak %zu start %zu\n", statusKiB("VmHWM:") * 1024, startKiB * 1024);
+    return 0;
+}
+
+int runPeakStepsChild(const char* path)
+{
+    const auto windows = freshWindows();
+    const auto hwm = [] { return statusKiB("VmHWM:") * 1024; };
+    const std::size_t start = statusKiB("VmRSS:") * 1024;
+    openFile(*windows, QString::fromLocal8Bit(path));
+    const std::size_t open = hwm();
+    control<QAction>(Uwens, "N9")->trigger();
+    showNow(*mainEditor());
+    const std::size_t encode = hwm();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    const std::size_t undo = hwm();
+    // Decode needs the encoded text: redo brings it back, as a user would.
+    press(Qt::Key_Y, Qt::ControlModifier);
+    control<QAction>(Uwens, "N10")->trigger();
+    showNow(*mainEditor());
+    const std::size_t decode = hwm();
+    // Checked only now: a copy held meanwhile would count in the figures.
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (mainEditor()->text8() != editor::withCrLfBreaks(std::move(bytes))) {
+        std::printf("the decoded text is not the opened one\n");
+        return 1;
+    }
+    std::printf("start %zu open %zu encode %zu undo %zu decode %zu\n", start, open, encode, undo, decode);
     return 0;
 }
 

@@ -75,14 +75,14 @@ std::string GoalTable::verdict(const Row& r)
 
 void GoalTable::print(const std::string& title, const std::vector<std::size_t>& sizesMiB) const
 {
-    std::printf("\n%-46s", ("goal table, " + title).c_str());
+    std::printf("\n%-50s", ("goal table, " + title).c_str());
     for (const std::size_t size : sizesMiB)
         std::printf(" %9zu MiB", size);
     std::printf("   %-24s %s\n", "goal", "verdict");
     for (const Row& r : rows_) {
         if (r.values.empty() && r.notes.empty())
             continue;
-        std::printf("%-46s", (r.name + (r.unit.empty() ? "" : ", " + r.unit)).c_str());
+        std::printf("%-50s", (r.name + (r.unit.empty() ? "" : ", " + r.unit)).c_str());
         for (const std::size_t size : sizesMiB) {
             const auto value = r.values.find(size);
             const auto note = r.notes.find(size);
