@@ -1,5 +1,7 @@
 #include "PieceText.h"
 
+#include "platform/memory/large_pages.h"
+
 #include <algorithm>
 
 namespace orvelin::editor {
@@ -53,8 +55,10 @@ void PieceText::appendTo(std::string& out, std::size_t from, std::size_t to) con
 std::string PieceText::copy(std::size_t from, std::size_t to) const
 {
     std::string out;
-    if (to > from)
+    if (to > from) {
         out.reserve(to - from);
+        platform::adviseLargePages(out.data(), out.capacity());
+    }
     appendTo(out, from, to);
     return out;
 }

@@ -3,6 +3,7 @@
 #include "EightBitEdit.h"
 #include "TextRules.h"
 #include "platform/codepage/cp1251.h"
+#include "platform/memory/large_pages.h"
 
 #include <QFontMetricsF>
 
@@ -60,7 +61,9 @@ QString shownText(std::string_view bytes, const ShownCharacters& shown)
     return text;
 }
 
-QString unicodeOf(std::string_view bytes)
+namespace {
+
+char16_t* appendUnicode(std::string_view bytes, char16_t* out)
 {
     static const std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> t{};
@@ -68,10 +71,34 @@ QString unicodeOf(std::string_view bytes)
             t[byte] = cp1251::toUnicode(static_cast<unsigned char>(byte));
         return t;
     }();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
     for (const char byte : bytes)
         *out++ = table[static_cast<unsigned char>(byte)];
+    return out;
+}
+
+// A string of `size` characters about to be written whole.
+QString freshText(std::size_t size)
+{
+    QString text(static_cast<qsizetype>(size), Qt::Uninitialized);
+    orvelin::platform::adviseLargePages(text.data(), size * sizeof(char16_t));
+    return text;
+}
+
+}  // namespace
+
+QString unicodeOf(std::string_view bytes)
+{
+    QString text = freshText(bytes.size());
+    appendUnicode(bytes, reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+QString unicodeOf(const orvelin::editor::Pieces& pieces)
+{
+    QString text = freshText(orvelin::editor::totalSize(pieces));
+    auto* out = reinterpret_cast<char16_t*>(text.data());
+    for (const auto& piece : pieces)
+        out = appendUnicode(std::string_view(piece.data, piece.size), out);
     return text;
 }
 
@@ -109,6 +136,7 @@ std::string bytesFromForeignText(QStringView text)
 {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
+    orvelin::platform::adviseLargePages(bytes.data(), bytes.capacity());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
         if (ch == 0)

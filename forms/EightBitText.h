@@ -29,6 +29,8 @@ QString shownText(std::string_view bytes, const ShownCharacters& shown);
 // The bytes as other programs read them: the code page's characters, real CR
 // and LF.
 QString unicodeOf(std::string_view bytes);
+// The same of the pieces' bytes in order, without joining them first.
+QString unicodeOf(const orvelin::editor::Pieces& pieces);
 
 using Kind = orvelin::editor::CharKind;
 Kind kindOf(unsigned char byte, const ShownCharacters& shown);

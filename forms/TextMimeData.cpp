@@ -1,6 +1,7 @@
 #include "TextMimeData.h"
 
 #include "EightBitText.h"
+#include "platform/memory/large_pages.h"
 
 #include <algorithm>
 
@@ -32,7 +33,9 @@ bool TextMimeData::hasFormat(const QString& mimeType) const
 
 QByteArray TextMimeData::bytes() const
 {
-    QByteArray bytes(static_cast<qsizetype>(orvelin::editor::totalSize(pieces_)), Qt::Uninitialized);
+    const std::size_t size = orvelin::editor::totalSize(pieces_);
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    orvelin::platform::adviseLargePages(bytes.data(), size);
     char* out = bytes.data();
     for (const auto& piece : pieces_)
         out = std::copy(piece.data, piece.data + piece.size, out);
@@ -44,9 +47,7 @@ QVariant TextMimeData::retrieveData(const QString& mimeType, QMetaType type) con
     if (mimeType == bytesFormat_)
         return bytes();
     if (mimeType == kPlainText) {
-        const QByteArray all = bytes();
-        const QString text =
-            eightbit::unicodeOf(std::string_view(all.constData(), static_cast<std::size_t>(all.size())));
+        const QString text = eightbit::unicodeOf(pieces_);
         if (type.id() == QMetaType::QByteArray)
             return text.toUtf8();
         return text;
