@@ -360,26 +360,35 @@ void measurePeak(Measures& m, const QString& path, std::size_t size)
     m.add(kPeakAbove, static_cast<double>(peak - start) / static_cast<double>(size));
 }
 
-// The high-water mark after each of Open, Encode, undo and Decode, in a fresh
-// process; the last, per byte of the file, goes into `row`.
+// The high-water mark and the resident memory after each of Open, Encode,
+// undo and Decode, in a fresh process; where the mark stands above what
+// stays, a step held a copy for a while. The last mark, per byte of the
+// file, goes into `row`.
 void measurePeakSteps(Measures& m, const char* row, const QString& path, std::size_t size)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-steps-child"), path});
     child.waitForFinished(-1);
     const QByteArray output = child.readAllStandardOutput().trimmed();
-    unsigned long long start = 0, open = 0, encode = 0, undo = 0, decode = 0;
-    if (std::sscanf(output.constData(), "start %llu open %llu encode %llu undo %llu decode %llu", &start, &open,
-                    &encode, &undo, &decode) != 5) {
+    const char* const steps[] = {"start", "Open", "Encode", "undo", "Decode"};
+    unsigned long long peak[5] = {};
+    unsigned long long resident[5] = {};
+    int read = 0;
+    for (const QByteArray& line : output.split('\n')) {
+        if (read < 5 && std::sscanf(line.constData(), "%*s %llu %llu", &peak[read], &resident[read]) == 2)
+            ++read;
+    }
+    if (read != 5) {
         m.table.note(row, m.sizeMiB, "failed");
         std::printf("  %s: %s\n", row, output.constData());
         return;
     }
     const auto perByte = [&](unsigned long long bytes) { return static_cast<double>(bytes) / static_cast<double>(size); };
-    std::printf("  %s, bytes per file byte after each step: start %.2f, Open %.2f, Encode %.2f, undo %.2f, "
-                "Decode %.2f\n",
-                row, perByte(start), perByte(open), perByte(encode), perByte(undo), perByte(decode));
-    m.add(row, perByte(decode));
+    std::printf("  %s, bytes per file byte after each step (peak/resident):", row);
+    for (int step = 0; step < 5; ++step)
+        std::printf(" %s %.2f/%.2f", steps[step], perByte(peak[step]), perByte(resident[step]));
+    std::printf("\n");
+    m.add(row, perByte(peak[4]));
 }
 
 // A file of line ends only, which Open turns into a row for every 1.5 bytes:
@@ -541,20 +550,24 @@ int runPeakChild(std::size_t size, const char* path)
 int runPeakStepsChild(const char* path)
 {
     const auto windows = freshWindows();
-    const auto hwm = [] { return statusKiB("VmHWM:") * 1024; };
-    const std::size_t start = statusKiB("VmRSS:") * 1024;
+    std::string lines;
+    const auto step = [&](const char* name) {
+        lines += std::string(name) + " " + std::to_string(statusKiB("VmHWM:") * 1024) + " " +
+                 std::to_string(statusKiB("VmRSS:") * 1024) + "\n";
+    };
+    step("start");
     openFile(*windows, QString::fromLocal8Bit(path));
-    const std::size_t open = hwm();
+    step("open");
     control<QAction>(Uwens, "N9")->trigger();
     showNow(*mainEditor());
-    const std::size_t encode = hwm();
+    step("encode");
     press(Qt::Key_Z, Qt::ControlModifier);
-    const std::size_t undo = hwm();
+    step("undo");
     // Decode needs the encoded text: redo brings it back, as a user would.
     press(Qt::Key_Y, Qt::ControlModifier);
     control<QAction>(Uwens, "N10")->trigger();
     showNow(*mainEditor());
-    const std::size_t decode = hwm();
+    step("decode");
     // Checked only now: a copy held meanwhile would count in the figures.
     std::ifstream file(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -562,7 +575,7 @@ int runPeakStepsChild(const char* path)
         std::printf("the decoded text is not the opened one\n");
         return 1;
     }
-    std::printf("start %zu open %zu encode %zu undo %zu decode %zu\n", start, open, encode, undo, decode);
+    std::printf("%s", lines.c_str());
     return 0;
 }
 

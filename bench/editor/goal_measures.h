@@ -19,7 +19,8 @@ int runGoals(int argc, char** argv);
 int runPeakChild(std::size_t size, const char* path);
 
 // In a fresh process: Open of `path`, Encode, undo, then Decode of the encoded
-// text (brought back by redo); prints the high-water mark after each.
+// text (brought back by redo); prints the high-water mark and the resident
+// memory after each.
 int runPeakStepsChild(const char* path);
 
 }  // namespace orvelin::bench
