@@ -579,8 +579,9 @@ void EightBitEdit::timerEvent(QTimerEvent* event)
         QAbstractScrollArea::timerEvent(event);
         return;
     }
-    // A slice small enough that typing or scrolling never waits for it.
-    constexpr std::size_t kSliceBytes = 512 * 1024;
+    // A slice small enough that typing or scrolling never waits for it:
+    // about a millisecond even where every row is a lone line break.
+    constexpr std::size_t kSliceBytes = 128 * 1024;
     if (!document_.layOutMore(kSliceBytes))
         restLayoutTimer_.stop();
     updateScrollBar();
