@@ -1,6 +1,7 @@
 #include "TextRules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvelin::editor {
 
@@ -107,38 +108,75 @@ std::pair<std::size_t, std::size_t> wordAround(const PieceText& text, std::size_
 
 namespace {
 
-// A plain loop, which the compiler makes vector code of.
-bool hasOnlyCrLfBreaks(std::string_view bytes)
-{
+// The CRs, the LFs and the CR LF pairs among the bytes: plain loops without
+// branches, which the compiler makes vector code of.
+struct BreakBytes {
     std::size_t crs = 0, lfs = 0, pairs = 0;
+};
+
+BreakBytes breakBytesOf(std::string_view bytes)
+{
+    BreakBytes counts;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        crs += p[i] == '\r';
-        lfs += p[i] == '\n';
-        pairs += i > 0 && p[i] == '\n' && p[i - 1] == '\r';
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        counts.crs += static_cast<std::size_t>(p[i] == '\r');
+        counts.lfs += static_cast<std::size_t>(p[i] == '\n');
     }
-    return crs == pairs && lfs == pairs;
+    for (std::size_t i = 1; i < size; ++i)
+        counts.pairs += static_cast<std::size_t>((p[i] == '\n') & (p[i - 1] == '\r'));
+    return counts;
+}
+
+// Copies `bytes` to `out` with every line break a CR LF; `out` has room for
+// exactly that. Blocks without a CR or LF, most of any prose, go whole.
+void copyWithCrLfBreaks(std::string_view bytes, char* out)
+{
+    constexpr std::size_t kBlock = 32;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    const auto step = [&](std::size_t end) {
+        while (i < end) {
+            const unsigned char byte = p[i];
+            if (byte == '\r' || byte == '\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+                i += byte == '\r' && i + 1 < size && p[i + 1] == '\n' ? 2 : 1;
+            } else {
+                *out++ = static_cast<char>(byte);
+                ++i;
+            }
+        }
+    };
+    while (i + kBlock <= size) {
+        unsigned breaks = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            breaks |= static_cast<unsigned>(p[i + k] == '\r') | static_cast<unsigned>(p[i + k] == '\n');
+        if (breaks == 0) {
+            std::memcpy(out, p + i, kBlock);
+            out += kBlock;
+            i += kBlock;
+        } else {
+            step(i + kBlock);
+        }
+    }
+    step(size);
 }
 
 }  // namespace
 
 std::string withCrLfBreaks(std::string&& input)
 {
-    if (hasOnlyCrLfBreaks(input))
+    const BreakBytes counts = breakBytesOf(input);
+    if (counts.crs == counts.pairs && counts.lfs == counts.pairs)
         return std::move(input);
-    const std::string_view bytes = input;
+    // Each lone CR or LF gains a byte.
+    const std::size_t size = input.size() + counts.crs + counts.lfs - 2 * counts.pairs;
     std::string text;
-    text.reserve(bytes.size());
-    std::size_t from = 0;
-    while (from < bytes.size()) {
-        const std::size_t brk = bytes.find_first_of("\r\n", from);
-        if (brk == std::string_view::npos)
-            break;
-        text.append(bytes.substr(from, brk - from)).append("\r\n");
-        const bool pair = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
-        from = brk + (pair ? 2 : 1);
-    }
-    return text.append(bytes.substr(from));
+    text.resize(size);
+    copyWithCrLfBreaks(input, text.data());
+    return text;
 }
 
 }  // namespace orvelin::editor

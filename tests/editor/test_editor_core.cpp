@@ -6,6 +6,7 @@
 #include "RowLayout.h"
 #include "RowStarts.h"
 #include "TextHistory.h"
+#include "TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -318,4 +319,58 @@ TEST(TextHistoryTest, TypingIntoAnEmptyTextRedoesItsBreaks)
     history.redo(selection);
     EXPECT_EQ(all(history.text()), "a\r\nb\r\n");
     EXPECT_EQ(history.breakCount(), 2u);
+}
+
+namespace {
+
+// The rule written plainly: a CR LF stays, a lone CR or LF becomes one.
+std::string crLfByteByByte(const std::string& bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            out += "\r\n";
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Text entering the editor: every break one CR LF, wherever the breaks fall
+// against the blocks the copy goes by; a text that needs nothing comes back
+// in its own buffer.
+TEST(LineBreaksEntering, EveryBreakBecomesOneCrLf)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"a", "a"},
+        {"\r", "\r\n"},
+        {"\n", "\r\n"},
+        {"\r\n", "\r\n"},
+        {"\n\r", "\r\n\r\n"},
+        {"\r\r\n\n", "\r\n\r\n\r\n"},
+        {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd"},
+        {std::string(31, 'x') + "\r\n" + std::string(40, 'y'), std::string(31, 'x') + "\r\n" + std::string(40, 'y')},
+        {std::string(31, 'x') + "\r" + std::string(32, 'y') + "\n", std::string(31, 'x') + "\r\n" + std::string(32, 'y') + "\r\n"},
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(withCrLfBreaks(std::string(in)), expected) << "in \"" << in << "\"";
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 150;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes += random() % 4 == 0 ? "\r\nab"[random() % 4] : 'x';
+        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << "round " << round;
+    }
+
+    std::string pairsOnly = "line\r\n" + std::string(100, 'z') + "\r\n";
+    const char* const buffer = pairsOnly.data();
+    EXPECT_EQ(withCrLfBreaks(std::move(pairsOnly)).data(), buffer);
 }
