@@ -60,7 +60,7 @@ bool Document::setMetrics(const RowLayout::Advances& advances, std::int64_t widt
     if (advances == layout_.advances() && width == layout_.width())
         return false;
     layout_.setMetrics(advances, width);
-    layout_.layOutAll(text());
+    layout_.restart(text(), breakCount());
     return true;
 }
 
@@ -74,7 +74,7 @@ void Document::followRows(const Change& change, const RowMemo::Key& before)
         if (rowMemo_.recall(RowMemo::keyOf(text()), layout_, rows))
             layout_.adoptRows(std::move(rows));
         else
-            layout_.layOutAll(text());
+            layout_.restart(text(), breakCount());
     } else {
         layout_.update(text(), change.at, change.removed, change.inserted);
     }

@@ -56,6 +56,9 @@ public:
 
     // Lays the rows out again for new advances or width; false when neither changed.
     bool setMetrics(const RowLayout::Advances& advances, std::int64_t width);
+    // Lays out about `bytes` more rows' worth of the text, for idle time;
+    // false once every row is laid out.
+    bool layOutMore(std::size_t bytes) { return layout_.layOutMore(bytes); }
 
 private:
     void followRows(const Change& change, const RowMemo::Key& before);

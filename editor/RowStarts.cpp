@@ -45,6 +45,20 @@ void RowStarts::append(std::size_t start)
     insert(count(), start);
 }
 
+void RowStarts::appendAll(const std::vector<Position>& starts)
+{
+    if (starts.empty())
+        return;
+    applyStepTo(count() - 1);
+    step_ = 0;
+    moveGapTo(count());
+    starts_.resize(count());
+    starts_.insert(starts_.end(), starts.begin(), starts.end());
+    gapStart_ = starts_.size();
+    gapLength_ = 0;
+    stepRow_ = starts_.size() - 1;
+}
+
 // Gives the rows in (stepRow_, row] their pending step.
 void RowStarts::applyStepTo(std::size_t row)
 {

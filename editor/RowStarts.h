@@ -37,6 +37,9 @@ public:
     void reset();
     // A row after the last one.
     void append(std::size_t start);
+    // Rows after the last one, in order: the gap and the pending step go
+    // to the end first, so a run of rows costs one copy.
+    void appendAll(const std::vector<Position>& starts);
     // Adds `delta` (modulo 2^32: a negative delta as its complement) to the
     // start of every row after `row`.
     void shiftAfter(std::size_t row, Position delta);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -190,6 +191,7 @@ void EightBitEdit::removeSelection()
 // The document has laid out its rows again; the view and the listeners follow.
 void EightBitEdit::afterChange(const Change& change, const QString& removed)
 {
+    layOutRestLater();
     updateScrollBar();
     ensureCaretVisible();
     viewport()->update();
@@ -340,6 +342,7 @@ void EightBitEdit::layOutAgain(const orvelin::editor::RowLayout::Advances& advan
         static_cast<std::size_t>(std::max(0, verticalScrollBar()->value())), document_.rows().rowCount() - 1));
     if (!document_.setMetrics(advances, width))
         return;
+    layOutRestLater();
     updateScrollBar();
     verticalScrollBar()->setValue(static_cast<int>(document_.rows().rowOf(topStart)));
     viewport()->update();
@@ -350,7 +353,7 @@ int EightBitEdit::visibleRows() const
     return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
 }
 
-void EightBitEdit::updateScrollBar()
+void EightBitEdit::updateScrollBar() const
 {
     const int rows = static_cast<int>(std::min<std::size_t>(document_.rows().rowCount(), INT32_MAX));
     verticalScrollBar()->setRange(0, std::max(0, rows - visibleRows()));
@@ -375,6 +378,7 @@ std::size_t EightBitEdit::caretRow() const
 // what is shown, not the text or the caret.
 void EightBitEdit::scrollRowIntoView(std::size_t row) const
 {
+    updateScrollBar();  // finding the row may have laid out more rows
     const int wanted = static_cast<int>(row);
     const int top = verticalScrollBar()->value();
     if (wanted < top)
@@ -561,6 +565,26 @@ void EightBitEdit::changeEvent(QEvent* event)
 void EightBitEdit::scrollContentsBy(int, int)
 {
     viewport()->update();
+}
+
+void EightBitEdit::layOutRestLater()
+{
+    if (!document_.rows().complete() && !restLayoutTimer_.isActive())
+        restLayoutTimer_.start(0, this);
+}
+
+void EightBitEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != restLayoutTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    // A slice small enough that typing or scrolling never waits for it:
+    // about a millisecond even where every row is a lone line break.
+    constexpr std::size_t kSliceBytes = 128 * 1024;
+    if (!document_.layOutMore(kSliceBytes))
+        restLayoutTimer_.stop();
+    updateScrollBar();
 }
 
 void EightBitEdit::focusInEvent(QFocusEvent* event)

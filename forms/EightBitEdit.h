@@ -6,13 +6,15 @@
 // The bytes live in the editor's document (editor/: a piece table, one byte
 // per character, so they stay exact under any edit) and only the rows on
 // screen are drawn. An edit costs the pieces it touches and the rows it lays
-// out again, plus a search among the row starts; setting a whole text lays
-// out all of its rows once.
+// out again, plus a search among the row starts. A whole new text is laid out
+// as far as the screen shows it; the rest of its rows follow in idle time, a
+// slice at a time, and the scroll bar grows to them.
 
 #include "EightBitText.h"
 #include "Document.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QString>
 #include <array>
@@ -106,8 +108,9 @@ public:
     // offer them (and with their translations).
     QMenu* createStandardContextMenu();
 
-    // The rows the text is laid out in at the current width.
-    std::size_t rowCount() const { return document_.rows().rowCount(); }
+    // The rows the text is laid out in at the current width, all of them
+    // laid out first.
+    std::size_t rowCount() const { return document_.rows().allRowCount(); }
 
 public slots:
     void undo();
@@ -147,6 +150,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     struct Hit {
@@ -227,7 +231,9 @@ private:
     // Layout and painting.
     void updateFontMetrics();
     void layOutAgain(const orvelin::editor::RowLayout::Advances& advances);
-    void updateScrollBar();
+    void updateScrollBar() const;
+    // Lays out the rows not yet laid out in idle time, a slice at a time.
+    void layOutRestLater();
     void scrollRowIntoView(std::size_t row) const;
     void ensureCaretVisible();
     std::size_t caretRow() const;
@@ -273,6 +279,8 @@ private:
     bool dropCaretShown_ = false;
     std::size_t dropCaret_ = 0;
     bool droppedOnSelf_ = false;
+    // Idle time's layout of the rows not yet laid out.
+    QBasicTimer restLayoutTimer_;
     // Signals' last reported states.
     bool undoShown_ = false;
     bool redoShown_ = false;

@@ -244,11 +244,11 @@ private:
     {
         const auto& layout = editor()->document_.rows();
         std::size_t row = layout.rowOf(position);
-        if ((step < 0 && row == 0) || (step > 0 && row + 1 >= layout.rowCount()))
+        if ((step < 0 && row == 0) || (step > 0 && !layout.hasRow(row + 1)))
             return {};
         row = static_cast<std::size_t>(static_cast<long long>(row) + step);
         const std::size_t from = layout.rowStart(row);
-        const std::size_t to = row + 1 < layout.rowCount() ? layout.rowStart(row + 1) : editor()->length8();
+        const std::size_t to = layout.hasRow(row + 1) ? layout.rowStart(row + 1) : editor()->length8();
         *startOffset = offsetOf(from);
         *endOffset = offsetOf(to);
         return text(*startOffset, *endOffset);

@@ -288,8 +288,9 @@ void EightBitEdit::moveVertically(long long rows, bool keepAnchor)
 {
     const std::size_t row = caretRow();
     const std::int64_t x = wantedX_ >= 0 ? wantedX_ : xOfPosition(row, caret_);
-    const long long last = static_cast<long long>(document_.rows().rowCount()) - 1;
-    const long long target = std::clamp<long long>(static_cast<long long>(row) + rows, 0, last);
+    long long target = std::max<long long>(static_cast<long long>(row) + rows, 0);
+    if (!document_.rows().hasRow(static_cast<std::size_t>(target)))
+        target = static_cast<long long>(document_.rows().rowCount()) - 1;  // all rows are laid out now
     if (target == static_cast<long long>(row)) {
         // Past the first or last row: to the text's start or end, as Qt's editors do.
         moveCaret(rows < 0 ? 0 : length8(), keepAnchor);

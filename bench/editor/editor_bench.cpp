@@ -209,6 +209,9 @@ int runKeystrokes()
         editor->setText8(std::move(c.text));
         c.text = std::string();
         showNow(*editor);
+        // Every row laid out now, so that idle time's layout of the rest is
+        // not timed with the first letters.
+        editor->rowCount();
         for (const bool middle : {false, true}) {
             const std::size_t at = middle ? editor->length8() / 2 : 0;
             const Timing timing = medianMs(

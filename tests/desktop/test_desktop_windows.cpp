@@ -75,9 +75,18 @@ bool acceptCodeAndWork(FormsFixture& forms) {
 }
 
 // Settles the windows as start-up leaves them, with the dialog in front.
+// A window manager frames the windows after they are shown and publishes
+// the frames when it is ready; a dialog shown before its owner's frame was
+// known is put right then, so the place is waited for, not sampled.
 std::unique_ptr<FormsFixture> freshForms() {
     auto forms = std::make_unique<FormsFixture>();
     waitFor(dialogInFront, kTimeoutMs);
+    waitFor(
+        [] {
+            const Rect place = desktop->probe().outerRect(idOf(Trivor));
+            return QPoint(place.x, place.y) == desktop->centredOuterPosition(place);
+        },
+        kTimeoutMs);
     return forms;
 }
 

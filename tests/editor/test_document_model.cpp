@@ -1,5 +1,6 @@
 // The document alone against a plain string: random sessions of typing,
-// pasting, deleting, replacing the whole text, undo, redo and caret moves,
+// pasting, deleting, replacing the whole text, undo, redo, caret moves, new
+// widths and idle layout (rows are laid out only as far as they are asked for),
 // each step checked for the bytes, the rows (against a byte-by-byte layout
 // written here) and that no CR LF was cut in two. Seeds are fixed in CI;
 // ORVELIN_FUZZ_SECONDS=N runs fresh seeds for N seconds more. A failure
@@ -24,6 +25,7 @@ using namespace orvelin::editor;
 namespace {
 
 constexpr std::int64_t kWidth = 64 * 60;  // 60 pixels: rows of a dozen bytes or so
+constexpr std::int64_t kNarrowWidth = 64 * 25;
 
 RowLayout::Advances testAdvances()
 {
@@ -180,7 +182,7 @@ private:
     {
         const PieceText& text = document_.text();
         const CharKinds& kinds = kinds_;
-        switch (random_() % 12) {
+        switch (random_() % 14) {
         case 0:
         case 1:  // typing at the caret
             edit(std::min(anchor_, caret_), std::max(anchor_, caret_), randomBytes(random_, 1 + random_() % 2),
@@ -225,6 +227,17 @@ private:
             if (document_.canRedo())
                 historyStep(&Document::redo, redo_, undo_, "redo");
             break;
+        case 12:  // a new width: the rows start over, laid out as they are asked for
+            width_ = width_ == kWidth ? kNarrowWidth : kWidth;
+            log_ << "width " << width_ << "\n";
+            document_.setMetrics(testAdvances(), width_);
+            break;
+        case 13: {  // idle time lays out a few more rows
+            const std::size_t bytes = 1 + random_() % 40;
+            log_ << "lay out " << bytes << " more\n";
+            document_.layOutMore(bytes);
+            break;
+        }
         default: {  // a caret move or a selection, which ends a run of typing
             document_.closeTyping();
             const std::size_t from = caret_;
@@ -251,7 +264,7 @@ private:
         }
     }
 
-    std::string check() const
+    std::string check()
     {
         if (!fault_.empty())
             return fault_;
@@ -266,10 +279,28 @@ private:
         if (insideBreak(model_, anchor_) || insideBreak(model_, caret_) || caret_ > model_.size() ||
             anchor_ > model_.size())
             return "the caret or anchor inside a line break or past the end";
-        const std::vector<std::size_t> expected = naiveRows(model_, testAdvances(), kWidth);
+        const std::vector<std::size_t> expected = naiveRows(model_, testAdvances(), width_);
         const RowLayout& rows = document_.rows();
-        if (rows.rowCount() != expected.size())
-            return "row count " + std::to_string(rows.rowCount()) + ", laid out afresh " +
+        // Rows not laid out yet are counted low, never high.
+        if (rows.rowCount() > expected.size())
+            return "row count " + std::to_string(rows.rowCount()) + " before all rows are laid out, laid out afresh " +
+                   std::to_string(expected.size());
+        if (random_() % 4 != 0) {
+            // As the widget asks, laying out only as far as it must: the row
+            // of a position and a row below the count.
+            const std::size_t position = anyPosition();
+            const auto holding = std::upper_bound(expected.begin(), expected.end(), position) - expected.begin() - 1;
+            if (rows.rowOf(position) != static_cast<std::size_t>(holding))
+                return "position " + std::to_string(position) + " in row " + std::to_string(rows.rowOf(position)) +
+                       ", laid out afresh in row " + std::to_string(holding);
+            const std::size_t row = random_() % rows.rowCount();
+            if (rows.rowStart(row) != expected[row])
+                return "row " + std::to_string(row) + " starts at " + std::to_string(rows.rowStart(row)) +
+                       ", laid out afresh at " + std::to_string(expected[row]);
+            return {};
+        }
+        if (rows.allRowCount() != expected.size())
+            return "row count " + std::to_string(rows.allRowCount()) + ", laid out afresh " +
                    std::to_string(expected.size());
         for (std::size_t row = 0; row < expected.size(); ++row) {
             if (rows.rowStart(row) != expected[row])
@@ -281,6 +312,7 @@ private:
 
     std::mt19937 random_;
     Document document_;
+    std::int64_t width_ = kWidth;
     CharKinds kinds_ = testKinds();
     std::string model_;
     std::vector<std::string> undo_, redo_;

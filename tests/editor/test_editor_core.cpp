@@ -323,17 +323,59 @@ TEST(TextHistoryTest, TypingIntoAnEmptyTextRedoesItsBreaks)
 
 namespace {
 
-// The line-break rule for text entering the editor, byte by byte.
-std::string crLfByRule(const std::string& bytes)
+// The rule written plainly: a CR LF stays, a lone CR or LF becomes one.
+std::string crLfByteByByte(const std::string& bytes)
 {
-    std::string text;
+    std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        text += bytes[i] == '\r' || bytes[i] == '\n' ? std::string("\r\n") : std::string(1, bytes[i]);
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            out += "\r\n";
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            out += bytes[i];
+        }
     }
-    return text;
+    return out;
 }
+
+}  // namespace
+
+// Text entering the editor: every break one CR LF, wherever the breaks fall
+// against the blocks the copy goes by; a text that needs nothing comes back
+// in its own buffer.
+TEST(LineBreaksEntering, EveryBreakBecomesOneCrLf)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"a", "a"},
+        {"\r", "\r\n"},
+        {"\n", "\r\n"},
+        {"\r\n", "\r\n"},
+        {"\n\r", "\r\n\r\n"},
+        {"\r\r\n\n", "\r\n\r\n\r\n"},
+        {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd"},
+        {std::string(31, 'x') + "\r\n" + std::string(40, 'y'), std::string(31, 'x') + "\r\n" + std::string(40, 'y')},
+        {std::string(31, 'x') + "\r" + std::string(32, 'y') + "\n", std::string(31, 'x') + "\r\n" + std::string(32, 'y') + "\r\n"},
+    };
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(withCrLfBreaks(std::string(in)), expected) << "in \"" << in << "\"";
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 150;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes += random() % 4 == 0 ? "\r\nab"[random() % 4] : 'x';
+        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << "round " << round;
+    }
+
+    std::string pairsOnly = "line\r\n" + std::string(100, 'z') + "\r\n";
+    const char* const buffer = pairsOnly.data();
+    EXPECT_EQ(withCrLfBreaks(std::move(pairsOnly)).data(), buffer);
+}
+
+namespace {
 
 struct Conversion {
     const char* name;
@@ -346,7 +388,7 @@ void PrintTo(const Conversion& conversion, std::ostream* out)
     *out << conversion.name;
 }
 
-class LineBreaksEntering : public ::testing::TestWithParam<Conversion> {};
+class LineBreaksAtEveryOffset : public ::testing::TestWithParam<Conversion> {};
 
 const std::string kMiBOfText((std::size_t(1) << 20) - 1, 'x');
 
@@ -354,10 +396,10 @@ const std::string kMiBOfText((std::size_t(1) << 20) - 1, 'x');
 
 // Each row also after 0 to 40 bytes of text, so that its line ends fall on
 // every place of the stretches the conversion goes over at once.
-TEST_P(LineBreaksEntering, BecomeCrLf)
+TEST_P(LineBreaksAtEveryOffset, BecomeCrLf)
 {
     const Conversion& c = GetParam();
-    ASSERT_EQ(crLfByRule(c.bytes), c.expected);
+    ASSERT_EQ(crLfByteByByte(c.bytes), c.expected);
     for (std::size_t before = 0; before <= 40; ++before) {
         const std::string lead(before, '\xE0');
         EXPECT_EQ(withCrLfBreaks(lead + c.bytes), lead + c.expected) << "after " << before << " bytes";
@@ -365,7 +407,7 @@ TEST_P(LineBreaksEntering, BecomeCrLf)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, LineBreaksEntering,
+    Rows, LineBreaksAtEveryOffset,
     ::testing::Values(Conversion{"empty", "", ""}, Conversion{"noBreaks", "abc", "abc"},
                       Conversion{"crLfKept", "a\r\nb\r\n", "a\r\nb\r\n"},
                       Conversion{"loneCrAtTheEnd", "ab\r", "ab\r\n"},
@@ -383,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every text of up to 8 bytes made of CR, LF and a letter, and long random
 // ones, against the rule.
-TEST(LineBreaksEnteringTest, MatchEveryShortTextAndLongRandomOnes)
+TEST(LineBreaksEntering, MatchEveryShortTextAndLongRandomOnes)
 {
     const char alphabet[] = {'a', '\r', '\n'};
     for (std::size_t length = 0; length <= 8; ++length) {
@@ -394,24 +436,14 @@ TEST(LineBreaksEnteringTest, MatchEveryShortTextAndLongRandomOnes)
             std::string bytes;
             for (std::size_t k = 0, rest = n; k < length; ++k, rest /= 3)
                 bytes += alphabet[rest % 3];
-            ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByRule(bytes)) << "text " << n << " of " << length;
+            ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << "text " << n << " of " << length;
         }
     }
     std::mt19937 random(7);
     for (const std::size_t length : {1000u, 65537u, 300001u}) {
         const std::string bytes = randomBytes(random, length);
-        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByRule(bytes)) << length;
+        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << length;
     }
-}
-
-// Bytes already in the editor's form are handed back, not copied.
-TEST(LineBreaksEnteringTest, CrLfTextComesBackUncopied)
-{
-    std::string bytes;
-    for (int line = 0; line < 1000; ++line)
-        bytes += "line\r\n";
-    const char* data = bytes.data();
-    EXPECT_EQ(withCrLfBreaks(std::move(bytes)).data(), data);
 }
 
 namespace {
