@@ -142,29 +142,17 @@ bool holdsLineEnd(const unsigned char* p, std::size_t n)
     return any;
 }
 
-}  // namespace
-
-std::string withCrLfBreaks(std::string&& input)
+// Copies bytes[0, n) to `out` with every line end a CR LF; `previous` is the
+// byte before them. Each byte is written without a choice the processor
+// could mispredict (lone CRs and LFs mixed at random are what this is for):
+// a line end is written as CR LF and kept, an LF after a CR as CR LF too but
+// not kept (the next byte overwrites it), any other byte as itself, so `out`
+// needs two bytes of room past what it keeps. Returns the end of what it kept.
+char* copyWithCrLfBreaks(const unsigned char* p, std::size_t n, unsigned char previous, char* w)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(input.data());
-    const std::size_t n = input.size();
-    const std::size_t extra = missingBreakBytes(p, n);
-    if (extra == 0)
-        return std::move(input);
-    // Written in place with two bytes of room past the end. Each byte is
-    // written without a choice the processor could mispredict (lone CRs and
-    // LFs mixed at random are what this is for): a line end is written as
-    // CR LF and kept, an LF after a CR as CR LF too but not kept (the next
-    // byte overwrites it), any other byte as itself.
-    std::string text;
-    text.reserve(n + extra + 2);
-    platform::adviseLargePages(text.data(), text.capacity());
-    text.resize(n + extra + 2);
-    char* w = text.data();
-    unsigned char previous = 0;
     constexpr std::size_t kBlock = 8;
     for (std::size_t i = 0; i < n;) {
-        // Stretches without line ends, most of prose, go over whole.
+        // Blocks without line ends, most of prose, go over whole.
         if (n - i >= kBlock && !holdsLineEnd(p + i, kBlock)) {
             std::memcpy(w, p + i, kBlock);
             w += kBlock;
@@ -184,7 +172,39 @@ std::string withCrLfBreaks(std::string&& input)
             previous = byte;
         }
     }
-    text.resize(n + extra);
+    return w;
+}
+
+}  // namespace
+
+std::string withCrLfBreaks(std::string&& input)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t n = input.size();
+    const std::size_t extra = missingBreakBytes(p, n);
+    if (extra == 0)
+        return std::move(input);
+    std::string text;
+    text.reserve(n + extra);
+    platform::adviseLargePages(text.data(), text.capacity());
+    // Converted a piece at a time through a buffer that stays in the cache,
+    // so the result's pages are touched only as they are filled, and the
+    // input's front goes back to the system once copied: a big text is not
+    // held twice over while it is converted.
+    constexpr std::size_t kPiece = 32 * 1024;
+    constexpr std::size_t kReleaseEvery = std::size_t(8) << 20;
+    char buffer[2 * kPiece + 2];
+    std::size_t released = 0;
+    for (std::size_t done = 0; done < n; done += kPiece) {
+        const std::size_t size = std::min(kPiece, n - done);
+        const char* end = copyWithCrLfBreaks(p + done, size, done > 0 ? p[done - 1] : 0, buffer);
+        text.append(buffer, static_cast<std::size_t>(end - buffer));
+        if (done + size - released >= kReleaseEvery) {
+            platform::releasePages(input.data() + released, done + size - released - 1);
+            released = done + size - 1;
+        }
+    }
+    std::string().swap(input);
     return text;
 }
 

@@ -19,4 +19,11 @@ constexpr std::size_t kLargePagesFrom = std::size_t(4) << 20;
 // buffer's pages are first written.
 void adviseLargePages(void* data, std::size_t size);
 
+// Gives the whole pages inside [data, data + size) back to the system at
+// once, before the buffer itself goes: for a big buffer being copied
+// elsewhere, whose front is no longer needed. What those pages held is lost:
+// the owner must not read it again (here it reads as zeros; where the
+// system has no such call the pages simply stay until the buffer goes).
+void releasePages(void* data, std::size_t size);
+
 }  // namespace orvelin::platform

@@ -390,6 +390,7 @@ void PrintTo(const Conversion& conversion, std::ostream* out)
 
 class LineBreaksAtEveryOffset : public ::testing::TestWithParam<Conversion> {};
 
+const std::string kPieceOfText(32 * 1024 - 1, 'x');
 const std::string kMiBOfText((std::size_t(1) << 20) - 1, 'x');
 
 }  // namespace
@@ -419,12 +420,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"zeroBytesKept", std::string("a\0\r\0", 4), std::string("a\0\r\n\0", 5)},
                       Conversion{"longLinesWithLf", std::string(70, 'w') + "\n" + std::string(33, 'v') + "\n",
                                  std::string(70, 'w') + "\r\n" + std::string(33, 'v') + "\r\n"},
+                      Conversion{"pairAcrossPieces", kPieceOfText + "\r\n\n", kPieceOfText + "\r\n\r\n"},
+                      Conversion{"loneCrEndsAPiece", kPieceOfText + "\r" + "z", kPieceOfText + "\r\nz"},
                       Conversion{"pairAfterAMiB", kMiBOfText + "\r\n\r", kMiBOfText + "\r\n\r\n"},
                       Conversion{"loneCrAfterAMiB", kMiBOfText + "\r" + "z", kMiBOfText + "\r\nz"}),
     [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 // Every text of up to 8 bytes made of CR, LF and a letter, and long random
-// ones, against the rule.
+// ones (the longest past where the input starts to be given back as it is
+// copied), against the rule.
 TEST(LineBreaksEntering, MatchEveryShortTextAndLongRandomOnes)
 {
     const char alphabet[] = {'a', '\r', '\n'};
@@ -440,9 +444,10 @@ TEST(LineBreaksEntering, MatchEveryShortTextAndLongRandomOnes)
         }
     }
     std::mt19937 random(7);
-    for (const std::size_t length : {1000u, 65537u, 300001u}) {
+    for (const std::size_t length : {std::size_t(1000), std::size_t(65537), std::size_t(300001), (std::size_t(17) << 20) + 3}) {
         const std::string bytes = randomBytes(random, length);
-        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << length;
+        // Compared whole, not printed: megabytes would drown the report.
+        ASSERT_TRUE(withCrLfBreaks(std::string(bytes)) == crLfByteByByte(bytes)) << length;
     }
 }
 
