@@ -580,8 +580,8 @@ void EightBitEdit::timerEvent(QTimerEvent* event)
         return;
     }
     // A slice small enough that typing or scrolling never waits for it:
-    // about a millisecond even where every row is a lone line break.
-    constexpr std::size_t kSliceBytes = 128 * 1024;
+    // half a millisecond or so even where every row is a lone line break.
+    constexpr std::size_t kSliceBytes = 64 * 1024;
     if (!document_.layOutMore(kSliceBytes))
         restLayoutTimer_.stop();
     updateScrollBar();

@@ -9,6 +9,7 @@
 #include "forms_fixture.h"
 #include "goal_table.h"
 #include "platform/codepage/cp1251.h"
+#include "platform/memory/large_pages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -317,7 +318,8 @@ void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUp
 }
 
 // What any program must do to open the file: read() it whole into a fresh
-// buffer of its size, a new one each time as Open has.
+// buffer of its size, a new one each time as Open has, backed by large pages
+// where the system has them.
 Timing readFresh(const QString& path, int runs)
 {
     const std::string name = QFile::encodeName(path).toStdString();
@@ -331,6 +333,9 @@ Timing readFresh(const QString& path, int runs)
         }
         const auto size = static_cast<std::size_t>(st.st_size);
         buffer.reset(new char[size]);
+        // As Open's own reader does: on a machine where a page fault costs
+        // more than the copy, the baseline is then the read, not the faults.
+        platform::adviseLargePages(buffer.get(), size);
         std::size_t got = 0;
         while (got < size) {
             const ssize_t n = ::read(fd, buffer.get() + got, size - got);
