@@ -6,10 +6,13 @@
 # main window's own before showing it (the compositor places a dialog over the
 # window it belongs to; a Wayland client cannot place windows itself), with an
 # empty title. What each window is declared to belong to is read from the
-# program's window trace (ORVELIN_TRACE_WINDOWS). Skipped (77) where weston,
+# program's window trace (ORVELIN_TRACE_WINDOWS). A second argument names the
+# boxes' test program (test_desktop_wayland_boxes), run in the same compositor
+# on the Wayland platform. Skipped (77) where weston,
 # its X11 back end or Xvfb are missing.
 set -u
 program=$1
+boxes=${2:-}  # the boxes' test program, run there as well
 command -v weston >/dev/null && command -v Xvfb >/dev/null || { echo "weston or Xvfb missing: skipped"; exit 77; }
 
 work=$(mktemp -d)
@@ -65,4 +68,18 @@ run() {
 
 run only-wayland-display
 run qt-qpa-platform-wayland QT_QPA_PLATFORM=wayland
+
+# The real message boxes and file dialogs there: each with its own caption in
+# the title bar Qt draws, over the main window. ORVELIN_WAYLAND_SHOTS=folder
+# keeps a picture of each.
+if [ -n "$boxes" ]; then
+  if env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_DISABLE_WINDOWDECORATION \
+       XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" WAYLAND_DISPLAY=wayland-test \
+       ORVELIN_WAYLAND_SHOT_DISPLAY=":$number" "$boxes" >"$work/boxes.log" 2>&1; then
+    grep -E '^(PASS|QWARN)' "$work/boxes.log"
+    echo "PASS (boxes)"
+  else
+    echo "FAIL (boxes):"; cat "$work/boxes.log"; failures=$((failures + 1))
+  fi
+fi
 [ $failures -eq 0 ]
