@@ -69,6 +69,54 @@ run() {
 run only-wayland-display
 run qt-qpa-platform-wayland QT_QPA_PLATFORM=wayland
 
+# The compositor places a window when its surface is first committed: a parent
+# declared later comes too late for GNOME's and KDE's placement over it.
+# Read from the program's Wayland requests (WAYLAND_DEBUG): every
+# xdg_toplevel.set_parent comes before its surface's first commit. Prints
+# "in-time late".
+parent_timing() {
+  awk '
+    /-> xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
+      match($0, /new id xdg_surface@[0-9]+/); a = substr($0, RSTART + 19, RLENGTH - 19)
+      match($0, /wl_surface@[0-9]+\)/); surface[a] = substr($0, RSTART + 11, RLENGTH - 12)
+    }
+    /-> xdg_surface@[0-9]+\.get_toplevel\(/ {
+      match($0, /xdg_surface@[0-9]+\./); a = substr($0, RSTART + 12, RLENGTH - 13)
+      match($0, /new id xdg_toplevel@[0-9]+/); t = substr($0, RSTART + 20, RLENGTH - 20)
+      of[t] = surface[a]; committed[t] = 0
+    }
+    /-> wl_surface@[0-9]+\.commit\(\)/ {
+      match($0, /wl_surface@[0-9]+/); s = substr($0, RSTART + 11, RLENGTH - 11)
+      for (t in of) if (of[t] == s) committed[t] = 1
+    }
+    /-> xdg_toplevel@[0-9]+\.destroy\(\)/ {
+      match($0, /xdg_toplevel@[0-9]+/); delete of[substr($0, RSTART + 13, RLENGTH - 13)]
+    }
+    /-> xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@/ {
+      match($0, /xdg_toplevel@[0-9]+/); t = substr($0, RSTART + 13, RLENGTH - 13)
+      if (committed[t]) late++; else ontime++
+    }
+    END { print ontime + 0, late + 0 }' "$1"
+}
+log="$work/protocol.log"
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" WAYLAND_DISPLAY=wayland-test \
+  WAYLAND_DEBUG=client "$program" >"$log" 2>&1 &
+pid=$!
+timing="0 0"
+for _ in $(seq 200); do
+  timing=$(parent_timing "$log")
+  [ "$timing" != "0 0" ] && grep -q "wl_surface@[0-9]*\.commit" "$log" && sleep 0.5 && break
+  kill -0 $pid 2>/dev/null || break; sleep 0.1
+done
+kill $pid 2>/dev/null; wait $pid 2>/dev/null
+timing=$(parent_timing "$log")
+if [ "${timing% *}" -ge 1 ] && [ "${timing#* }" -eq 0 ]; then
+  echo "PASS (parent before the first commit)"
+else
+  echo "FAIL (parent before the first commit): set_parent in time, late: $timing"
+  grep -E "get_xdg_surface|get_toplevel|set_parent|commit" "$log" | head -40; failures=$((failures + 1))
+fi
+
 # The real message boxes and file dialogs there: each with its own caption in
 # the title bar Qt draws, over the main window. ORVELIN_WAYLAND_SHOTS=folder
 # keeps a picture of each.
