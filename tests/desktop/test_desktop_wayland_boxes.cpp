@@ -5,7 +5,8 @@
 // main window's own, so that the compositor keeps it over the main window.
 // Run by test_desktop_wayland.sh inside weston; skipped on other platforms.
 // With ORVELIN_WAYLAND_SHOTS=folder and ORVELIN_WAYLAND_SHOT_DISPLAY=:N (the
-// X display weston runs in) each box is also photographed there.
+// X display weston runs in) each box is also photographed there, as
+// <row>-<n>.png (the README's picture of a box on Wayland is one of them).
 
 #include "forms_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,16 +59,19 @@ QString nameOf(const QWindow* window) {
     return QStringLiteral("another window");
 }
 
-void photograph(QWidget* box, int index) {
+void photograph(int index) {
     const QString folder = qEnvironmentVariable("ORVELIN_WAYLAND_SHOTS");
     const QString display = qEnvironmentVariable("ORVELIN_WAYLAND_SHOT_DISPLAY");
     if (folder.isEmpty() || display.isEmpty()) return;
-    // Let the compositor show the frame the box has just drawn.
-    QTest::qWait(300);
-    const QString name = QStringLiteral("%1/box-%2-%3.png")
-                             .arg(folder)
-                             .arg(index)
-                             .arg(box->inherits("QFileDialog") ? QStringLiteral("file") : QStringLiteral("message"));
+    // Let the compositor show the frame the box has just drawn, and the
+    // windows it fades out (the accepted dialog, a closed box) go.
+    QTest::qWait(1000);
+    // Named after the test row's Latin words and the box's place in it:
+    // "open-over-a-text-0.png".
+    QString row = QString::fromUtf8(QTest::currentDataTag()).toLower();
+    row.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    row.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
+    const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, row).arg(index);
     QProcess::execute(QStringLiteral("import"),
                       {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"), name});
 }
@@ -100,7 +105,7 @@ private:
         entry.titleBarHeight = handle->frameMargins().top();
         if (auto* message = qobject_cast<QMessageBox*>(box)) entry.text = message->text();
         seen.append(entry);
-        photograph(box, shots_++);
+        photograph(shots_++);
         const Step step = steps_.takeFirst();
         step(box);
     }
