@@ -116,6 +116,13 @@ else
   echo "FAIL (parent before the first commit): set_parent in time, late: $timing"
   grep -E "get_xdg_surface|get_toplevel|set_parent|commit" "$log" | head -40; failures=$((failures + 1))
 fi
+# The dialog's empty title reaches the compositor as a blank one, not as the
+# program's name, which Qt sends for an empty title.
+if grep -qF 'set_title(" ")' "$log" && ! grep -qF "set_title(\"$(basename "$program")\")" "$log"; then
+  echo "PASS (blank dialog title)"
+else
+  echo "FAIL (blank dialog title): the titles sent were:"; grep -F "set_title(" "$log"; failures=$((failures + 1))
+fi
 
 # The real message boxes and file dialogs there: each with its own caption in
 # the title bar Qt draws, over the main window. ORVELIN_WAYLAND_SHOTS=folder
