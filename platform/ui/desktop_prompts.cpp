@@ -4,7 +4,7 @@
 // settings when destroyed; this program writes nothing but the files the
 // user saves.
 #include "prompts.h"
-#include "application.h"
+#include "placement.h"
 #include "windows_desktop.h"
 
 #include "platform/hardening/terminal_text.h"
@@ -20,7 +20,6 @@
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QWidget>
-#include <QWindow>
 #include <cstdio>
 
 namespace orvelin::platform {
@@ -75,32 +74,6 @@ void keepCaptionVisible(QMessageBox& box) {
 void keepDialogType(QMessageBox& box) {
     if (box.windowType() != Qt::Sheet) return;
     box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-}
-
-// The window a box that belongs to no window shows up for: the active one,
-// else the main form, else any other main window on screen.
-QWidget* programWindowFor(const QWidget& box) {
-    QWidget* active = QApplication::activeWindow();
-    if (active && active != &box) return active;
-    const Application* app = application();
-    if (app && app->mainForm() && app->mainForm()->isVisible()) return app->mainForm();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != &box && window->isVisible() && window->windowType() == Qt::Window) return window;
-    return nullptr;
-}
-
-// A box that belongs to no window (the standard error box) is still the
-// program's. On Wayland a window the compositor cannot relate to another goes
-// anywhere (weston picks a random place), so it is declared the program
-// window's own: the compositor then keeps it over that window. Its modality
-// stays as it was.
-void relateToProgramOnWayland(QWidget& box) {
-    if (box.parentWidget() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-    QWidget* related = programWindowFor(box);
-    if (!related) return;
-    box.winId();  // the native windows, which carry the declaration
-    related->winId();
-    box.windowHandle()->setTransientParent(related->windowHandle());
 }
 
 #if !defined(_WIN32)
@@ -173,7 +146,7 @@ Answer DesktopPrompts::messageBox(const MessageBoxRequest& request) {
     box.setWindowModality(modalityFor(request));
     keepDialogType(box);
     keepCaptionVisible(box);
-    relateToProgramOnWayland(box);
+    relateToProgramOnWayland(&box);
     const int pressed = box.exec();
     if (!yesNo) return Answer::Ok;
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -190,7 +163,7 @@ std::optional<QString> DesktopPrompts::fileDialog(const FileDialogRequest& reque
     const UserSettingsKeptAway keptAway;  // outlives the dialog, whose destructor writes
     QFileDialog dialog(request.owner ? request.owner->window() : nullptr);
     configure(dialog, request);
-    relateToProgramOnWayland(dialog);
+    relateToProgramOnWayland(&dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -312,6 +312,32 @@ void keepOver(QWidget* dialog, QWidget* owner) {
     dialog->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
+namespace {
+
+// The window one that belongs to no window shows up for: the active one,
+// else the main form, else any other main window on screen.
+QWidget* programWindowFor(const QWidget* window) {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != window) return active;
+    const Application* app = application();
+    if (app && app->mainForm() && app->mainForm() != window && app->mainForm()->isVisible()) return app->mainForm();
+    for (QWidget* candidate : QApplication::topLevelWidgets())
+        if (candidate != window && candidate->isVisible() && candidate->windowType() == Qt::Window) return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
+void relateToProgramOnWayland(QWidget* window) {
+    if (!window || window->parentWidget() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QWidget* related = programWindowFor(window);
+    if (!related) return;
+    window->winId();  // the native windows, which carry the declaration
+    related->winId();
+    window->windowHandle()->setTransientParent(related->windowHandle());
+}
+
 void activate(QWidget* window) {
     if (!window) return;
     window->activateWindow();

@@ -61,6 +61,15 @@ QRect outerGeometry(QWidget* window);
 // compositor) keeps it above its owner and treats it as the owner's dialog.
 void keepOver(QWidget* dialog, QWidget* owner);
 
+// A window that belongs to no window (the standard error box, the About
+// window) is still the program's. On Wayland a window the compositor cannot
+// relate to another goes anywhere (weston picks a random place), so it is
+// declared the active window's own (else the main form's, else another main
+// window's on screen): the compositor then keeps it over that window, and
+// GNOME and KDE centre it there. Its modality stays as it was. Call before
+// each showing; nothing elsewhere.
+void relateToProgramOnWayland(QWidget* window);
+
 // Asks for `window` to become the active window. On X11 Qt sets the focus
 // itself, instead of asking the window manager, when the window it counts as
 // focused is one of `window`'s own dialogs. A dialog the window manager never

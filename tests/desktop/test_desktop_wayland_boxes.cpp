@@ -99,7 +99,9 @@ private:
         if (!box->isVisible() || !handle || !handle->isExposed()) return;
         last_ = box;
         SeenBox entry;
-        entry.kind = box->inherits("QFileDialog") ? QStringLiteral("file") : QStringLiteral("message");
+        entry.kind = box->inherits("QFileDialog")  ? QStringLiteral("file")
+                     : box->inherits("QMessageBox") ? QStringLiteral("message")
+                                                    : QStringLiteral("window");
         entry.title = handle->title();
         entry.owner = nameOf(handle->transientParent());
         entry.titleBarHeight = handle->frameMargins().top();
@@ -147,6 +149,11 @@ BoxAnswerer::Step choosing(const QString& path) {
             dialog->selectFile(typed);
         static_cast<QDialog*>(dialog)->accept();
     };
+}
+
+// Its close box, as for the About window, which has no buttons.
+BoxAnswerer::Step closing() {
+    return [](QWidget* box) { box->close(); };
 }
 
 BoxAnswerer::Step cancelling() {
@@ -218,6 +225,9 @@ void WaylandBoxesTest::everyBoxShowsItsOwnCaptionOverTheMainWindow_data() {
         << QByteArray("N14") << QStringLiteral("text") << QString()
         << QList<BoxAnswerer::Step>{choosing(QStringLiteral("no-folder/x.txt")), pressing(QMessageBox::Ok)}
         << QStringList{QString(), ui::applicationTitle(QCoreApplication::applicationFilePath())};
+    QTest::newRow("about: О программе")
+        << QByteArray("N7") << QString() << QString() << QList<BoxAnswerer::Step>{closing()}
+        << QStringList{QStringLiteral("О программе")};
     QTest::newRow("open cancelled: Open dialog")
         << QByteArray("N4") << QString() << QString() << QList<BoxAnswerer::Step>{cancelling()}
         << QStringList{QString()};
@@ -248,7 +258,7 @@ void WaylandBoxesTest::everyBoxShowsItsOwnCaptionOverTheMainWindow() {
             QVERIFY2(box.kind == QLatin1String("file"), qPrintable(where));
             QVERIFY2(!box.title.isEmpty() && box.title != Uwens->windowTitle(), qPrintable(where));
         } else {
-            QVERIFY2(box.kind == QLatin1String("message"), qPrintable(where));
+            QVERIFY2(box.kind != QLatin1String("file"), qPrintable(where));
             QVERIFY2(box.title == captions.at(i), qPrintable(where + QStringLiteral(" text: ") + box.text));
         }
         QVERIFY2(box.owner == QLatin1String("Uwens"), qPrintable(where + QStringLiteral(" over ") + box.owner));
