@@ -11,7 +11,8 @@
 # docs/main-window-encoded.png; then, on a display of its own for each, the
 # session code dialog under openbox, xfwm4, metacity, icewm and fluxbox:
 # docs/code-dialog-<window manager>.png (one whose window manager is not
-# installed is left out, saying so).
+# installed is left out, saying so); and docs/message-box-weston.png, a
+# message box on Wayland under weston (left out without weston).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -152,3 +153,21 @@ dialog_under xfwm4 dbus-run-session -- xfwm4 --compositor=off
 dialog_under metacity metacity --sm-disable --no-composite
 dialog_under icewm icewm
 dialog_under fluxbox fluxbox
+
+# A message box on Wayland (weston, nested in an X display of its own), with
+# the title bar Qt draws there: the Wayland test photographs every box it
+# brings up, and the question before Open is the one kept.
+boxes="$build/tests/desktop/test_desktop_wayland_boxes"
+if command -v weston >/dev/null && [[ -x "$boxes" ]]; then
+  shots="$(mktemp -d)"
+  LANG=ru_RU.UTF-8 ORVELIN_WAYLAND_SHOTS="$shots" bash "$here/../tests/desktop/test_desktop_wayland.sh" "$program" "$boxes" >/dev/null ||
+    echo "weston: the Wayland test failed; its pictures may be missing" >&2
+  shot="$shots/open-over-a-text-open-dialog-0.png"
+  if [[ -f "$shot" ]]; then
+    convert "$shot" -crop 1024x768+0+0 +repage -strip "$here/message-box-weston.png"
+    echo "wrote docs/message-box-weston.png"
+  fi
+  rm -rf "$shots"
+else
+  echo "weston or $boxes missing: no picture of a box on Wayland" >&2
+fi

@@ -267,6 +267,7 @@ void TFH::setVisible(bool visible) {
     if (visible) {
         activeBeforeShow_ = QApplication::activeWindow();
         PlaceAtFirstShow();
+        orvelin::platform::relateToProgramOnWayland(this);
         QDialog::setVisible(true);
         return;
     }

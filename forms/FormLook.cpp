@@ -1,5 +1,7 @@
 #include "FormLook.h"
 
+#include "platform/ui/placement.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
@@ -32,7 +34,7 @@ void fitLabel(QLabel* label, int maxWidth, int lineHeight) {
 void bringToFront(QWidget* window) {
     window->show();
     window->raise();
-    window->activateWindow();
+    orvelin::platform::activate(window);
 }
 
 QIcon applicationIcon() {

@@ -4,6 +4,7 @@
 // settings when destroyed; this program writes nothing but the files the
 // user saves.
 #include "prompts.h"
+#include "placement.h"
 #include "windows_desktop.h"
 
 #include "platform/hardening/terminal_text.h"
@@ -63,6 +64,16 @@ void keepCaptionVisible(QMessageBox& box) {
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
+}
+
+// A message box made modal to its owner turns itself into a sheet, macOS's
+// box that slides out of its owner's title bar. Elsewhere a sheet is a dialog
+// at best, and on Wayland, where Qt draws the title bars itself when the
+// compositor does not (weston), a sheet gets none: the caption would not
+// show. A plain dialog keeps its title bar and stays its owner's own.
+void keepDialogType(QMessageBox& box) {
+    if (box.windowType() != Qt::Sheet) return;
+    box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 }
 
 #if !defined(_WIN32)
@@ -133,7 +144,9 @@ Answer DesktopPrompts::messageBox(const MessageBoxRequest& request) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
     box.setWindowModality(modalityFor(request));
+    keepDialogType(box);
     keepCaptionVisible(box);
+    relateToProgramOnWayland(&box);
     const int pressed = box.exec();
     if (!yesNo) return Answer::Ok;
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -150,6 +163,7 @@ std::optional<QString> DesktopPrompts::fileDialog(const FileDialogRequest& reque
     const UserSettingsKeptAway keptAway;  // outlives the dialog, whose destructor writes
     QFileDialog dialog(request.owner ? request.owner->window() : nullptr);
     configure(dialog, request);
+    relateToProgramOnWayland(&dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

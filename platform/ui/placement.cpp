@@ -312,24 +312,74 @@ void keepOver(QWidget* dialog, QWidget* owner) {
     dialog->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
+namespace {
+
+// The window one that belongs to no window shows up for: the active one,
+// else the main form, else any other main window on screen.
+QWidget* programWindowFor(const QWidget* window) {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != window) return active;
+    const Application* app = application();
+    if (app && app->mainForm() && app->mainForm() != window && app->mainForm()->isVisible()) return app->mainForm();
+    for (QWidget* candidate : QApplication::topLevelWidgets())
+        if (candidate != window && candidate->isVisible() && candidate->windowType() == Qt::Window) return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
+void relateToProgramOnWayland(QWidget* window) {
+    if (!window || window->parentWidget() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QWidget* related = programWindowFor(window);
+    if (!related) return;
+    window->winId();  // the native windows, which carry the declaration
+    related->winId();
+    window->windowHandle()->setTransientParent(related->windowHandle());
+}
+
+void activate(QWidget* window) {
+    if (!window) return;
+    window->activateWindow();
+    const QWindow* handle = window->windowHandle();
+    const QWindow* focused = QGuiApplication::focusWindow();
+    if (handle && focused && focused != handle && !focused->isVisible() && handle->isAncestorOf(focused))
+        x11::askToActivate(window);
+}
+
 bool waitUntilActive(QWidget* window, int timeoutMs) {
     if (!window) return false;
     if (x11::withoutWindowManager()) return QApplication::activeWindow() == window;
     return processEventsUntil([window] { return QApplication::activeWindow() == window; }, timeoutMs);
 }
 
+namespace {
+
+// On Wayland Qt sends the application's name as the title of a window whose
+// title is empty; a compositor that draws the title bars itself (KDE) or
+// lists the windows (GNOME's overview) shows that name. A lone space is a
+// title with nothing to read, and Qt sends it as it is; the window keeps its
+// empty title for the program.
+void sendBlankTitleOnWayland(QWidget* window) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    window->winId();  // the native window, which carries the title
+    window->windowHandle()->setTitle(QStringLiteral(" "));
+}
+
+void writeEmptyCaptionOnScreen(QWidget* window) {
+    x11::writeEmptyCaption(window);
+    clearSystemCaption(window);
+    sendBlankTitleOnWayland(window);
+}
+
+}  // namespace
+
 void keepCaptionEmpty(QWidget* window) {
     if (!window) return;
     window->setWindowTitle(QString());
     // The show event comes before the window is mapped, after Qt wrote its name.
-    hookEvent(window, QEvent::Show, [window] {
-        x11::writeEmptyCaption(window);
-        clearSystemCaption(window);
-    });
-    if (window->isVisible()) {
-        x11::writeEmptyCaption(window);
-        clearSystemCaption(window);
-    }
+    hookEvent(window, QEvent::Show, [window] { writeEmptyCaptionOnScreen(window); });
+    if (window->isVisible()) writeEmptyCaptionOnScreen(window);
 }
 
 }  // namespace orvelin::platform

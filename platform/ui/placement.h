@@ -61,6 +61,24 @@ QRect outerGeometry(QWidget* window);
 // compositor) keeps it above its owner and treats it as the owner's dialog.
 void keepOver(QWidget* dialog, QWidget* owner);
 
+// A window that belongs to no window (the standard error box, the About
+// window) is still the program's. On Wayland a window the compositor cannot
+// relate to another goes anywhere (weston picks a random place), so it is
+// declared the active window's own (else the main form's, else another main
+// window's on screen): the compositor then keeps it over that window, and
+// GNOME and KDE centre it there. Its modality stays as it was. Call before
+// each showing; nothing elsewhere.
+void relateToProgramOnWayland(QWidget* window);
+
+// Asks for `window` to become the active window. On X11 Qt sets the focus
+// itself, instead of asking the window manager, when the window it counts as
+// focused is one of `window`'s own dialogs. A dialog the window manager never
+// gave the focus (Qt counts its own request as granted) and that is now
+// hidden leaves the focus where Qt sets it again: nothing changes, no focus
+// event comes, and the window stays inactive for Qt. The window manager is
+// then asked, as for any other window.
+void activate(QWidget* window);
+
 // Waits (at most `timeoutMs`) until `window` is the program's active window,
 // running the activation's handlers; at once where nothing would activate
 // it (no window manager). Input events wait meanwhile.

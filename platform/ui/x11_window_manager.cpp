@@ -227,6 +227,27 @@ void writeEmptyCaption(QWidget* window) {
     xcb_flush(connection);
 }
 
+void askToActivate(QWidget* window) {
+    xcb_connection_t* connection = x11::connection();
+    if (!connection || !window || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_atom_t activeWindow = atom(connection, "_NET_ACTIVE_WINDOW");
+    if (!windowManagerSupports(connection, activeWindow)) return;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = activeWindow;
+    request.data.data32[0] = 1;  // from an application
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    request.data.data32[2] = XCB_WINDOW_NONE;
+    // The mask Qt asks with, so that the program hears its own request as
+    // Qt does for its own.
+    xcb_send_event(connection, 0, root(connection),
+                   XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+}
+
 bool withoutWindowManager() {
     xcb_connection_t* connection = x11::connection();
     return connection && !windowManagerRuns(connection);

@@ -35,6 +35,10 @@ std::optional<QRect> screenGeometry(QWidget* window);
 // Writes an empty name over the one Qt gave the window on screen.
 void writeEmptyCaption(QWidget* window);
 
+// Asks the window manager to activate `window` (_NET_ACTIVE_WINDOW), where
+// it takes such requests.
+void askToActivate(QWidget* window);
+
 // Whether the program runs on X11 with no window manager, so that nobody
 // will activate or frame its windows.
 bool withoutWindowManager();
@@ -49,6 +53,7 @@ void onFramePublished(QWidget* window, std::function<bool()> changed);
 inline std::optional<QMargins> frame(QWidget*) { return std::nullopt; }
 inline std::optional<QRect> screenGeometry(QWidget*) { return std::nullopt; }
 inline void writeEmptyCaption(QWidget*) {}
+inline void askToActivate(QWidget*) {}
 inline bool withoutWindowManager() { return false; }
 inline void onFramePublished(QWidget*, std::function<bool()>) {}
 
