@@ -134,44 +134,70 @@ std::size_t missingBreakBytes(const unsigned char* p, std::size_t n)
     return extra;
 }
 
-bool holdsLineEnd(const unsigned char* p, std::size_t n)
+// Eight bytes as one word, the first byte lowest.
+std::uint64_t wordAt(const unsigned char* p)
 {
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i)
-        any |= (p[i] == '\r') | (p[i] == '\n');
-    return any;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// A high bit in each byte of `word` that is a CR or an LF; exact up to the
+// lowest such byte, which is all the copy below asks of it.
+std::uint64_t lineEndFlags(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
 }
 
 // Copies bytes[0, n) to `out` with every line end a CR LF; `previous` is the
-// byte before them. Each byte is written without a choice the processor
-// could mispredict (lone CRs and LFs mixed at random are what this is for):
-// a line end is written as CR LF and kept, an LF after a CR as CR LF too but
-// not kept (the next byte overwrites it), any other byte as itself, so `out`
-// needs two bytes of room past what it keeps. Returns the end of what it kept.
+// byte before them. Words of eight bytes go over whole up to their first
+// line end, found by bit tricks rather than byte by byte, so prose costs
+// little more than a copy. A line end, and a word that starts with one
+// (texts of lone CRs and LFs), is written without a choice the processor
+// could mispredict: a line end as CR LF, kept; an LF after a CR as CR LF too
+// but not kept (the next byte overwrites it); any other byte as itself. A
+// word is written whole before the part after its first line end is
+// dropped, so `out` needs room for two bytes of every one of the n, what it
+// keeps or not. Returns the end of what it kept.
 char* copyWithCrLfBreaks(const unsigned char* p, std::size_t n, unsigned char previous, char* w)
 {
-    constexpr std::size_t kBlock = 8;
-    for (std::size_t i = 0; i < n;) {
-        // Blocks without line ends, most of prose, go over whole.
-        if (n - i >= kBlock && !holdsLineEnd(p + i, kBlock)) {
-            std::memcpy(w, p + i, kBlock);
-            w += kBlock;
-            i += kBlock;
-            previous = p[i - 1];
+    const auto copyByte = [&](std::size_t i) {
+        const unsigned char byte = p[i];
+        const unsigned lf = byte == '\n';
+        const unsigned lineEnd = (byte == '\r') | lf;
+        const unsigned secondOfPair = lf & (previous == '\r');
+        const unsigned mask = 0u - lineEnd;
+        w[0] = static_cast<char>((byte & ~mask) | ('\r' & mask));
+        w[1] = '\n';
+        w += 1 + lineEnd - 2 * secondOfPair;
+        previous = byte;
+    };
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        const std::uint64_t word = wordAt(p + i);
+        const std::uint64_t flags = lineEndFlags(word);
+        const std::size_t plain = flags == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+        if (plain == 0) {
+            for (const std::size_t end = i + 8; i < end; ++i)
+                copyByte(i);
             continue;
         }
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            const unsigned char byte = p[i];
-            const unsigned lf = byte == '\n';
-            const unsigned lineEnd = (byte == '\r') | lf;
-            const unsigned secondOfPair = lf & (previous == '\r');
-            const unsigned mask = 0u - lineEnd;
-            w[0] = static_cast<char>((byte & ~mask) | ('\r' & mask));
-            w[1] = '\n';
-            w += 1 + lineEnd - 2 * secondOfPair;
-            previous = byte;
-        }
+        std::memcpy(w, p + i, 8);  // kept as far as the first line end
+        w += plain;
+        i += plain;
+        previous = p[i - 1];
+        if (plain < 8)
+            copyByte(i++);
     }
+    while (i < n)
+        copyByte(i++);
     return w;
 }
 
