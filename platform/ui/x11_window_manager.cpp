@@ -128,11 +128,24 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || watched_.isEmpty()) return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (!watched_.contains(notify->window) || (notify->atom != extents_ && notify->atom != state_)) return false;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->atom != extents_ && notify->atom != state_) return false;
+            window = notify->window;
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            // Some take a window in (WM_STATE) and publish its frame before
+            // they map it (mutter): only now is it framed where it stays.
+            window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            break;
+        default:
+            return false;
+        }
+        if (!watched_.contains(window)) return false;
         // After the toolkit has seen the same event and its geometry is current.
-        const xcb_window_t window = notify->window;
         QMetaObject::invokeMethod(
             qApp,
             [this, window] {
