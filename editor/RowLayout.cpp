@@ -1,5 +1,7 @@
 #include "RowLayout.h"
 
+#include "TextRules.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -8,25 +10,6 @@ namespace orvelin::editor {
 namespace {
 
 constexpr std::size_t kTextEnd = std::numeric_limits<std::size_t>::max();
-
-// CR LF pairs starting in [from, to): a plain loop over each span, which the
-// compiler makes vector code of.
-std::size_t pairsIn(const PieceText& text, std::size_t from, std::size_t to)
-{
-    to = std::min(to, text.size());
-    if (from >= to)
-        return 0;
-    std::size_t count = 0;
-    unsigned char previous = 0;
-    text.forEachSpan(from, std::min(to + 1, text.size()), [&](const char* data, std::size_t size) {
-        const auto* p = reinterpret_cast<const unsigned char*>(data);
-        count += static_cast<std::size_t>((previous == '\r') & (p[0] == '\n'));
-        for (std::size_t i = 1; i < size; ++i)
-            count += static_cast<std::size_t>((p[i] == '\n') & (p[i - 1] == '\r'));
-        previous = p[size - 1];
-    });
-    return count;
-}
 
 }  // namespace
 
@@ -112,7 +95,7 @@ void RowLayout::restart(const PieceText& text, std::size_t breaks)
 
 void RowLayout::layOutAll(const PieceText& text)
 {
-    restart(text, pairsIn(text, 0, text.size()));
+    restart(text, breaksIn(text, 0, text.size()));
     allRowCount();
 }
 
@@ -171,7 +154,7 @@ void RowLayout::update(const PieceText& text, std::size_t at, std::size_t remove
     // Rows met again keep the text after the frontier as it was; past it,
     // the text may have changed, so its line breaks are counted afresh.
     if (passedFrontier)
-        breaksAhead_ = pairsIn(text, fresh.back(), text.size());
+        breaksAhead_ = breaksIn(text, fresh.back(), text.size());
 }
 
 std::size_t RowLayout::allRowCount() const

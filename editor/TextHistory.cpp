@@ -1,37 +1,13 @@
 #include "TextHistory.h"
 
-#include <algorithm>
-#include <cstdint>
+#include "TextRules.h"
+
+#include <utility>
 
 namespace orvelin::editor {
 
 // CR LF pairs whose CR lies in [from, to). A plain loop the compiler turns
 // into vector code: a whole text is counted on every setText8.
-std::size_t TextHistory::countBreaks(std::size_t from, std::size_t to) const
-{
-    to = std::min(to, text_.size());
-    if (from >= to)
-        return 0;
-    std::size_t count = 0;
-    unsigned char previous = 0;  // a CR before `from` counts not
-    text_.forEachSpan(from, std::min(to + 1, text_.size()), [&](const char* data, std::size_t size) {
-        const auto* p = reinterpret_cast<const unsigned char*>(data);
-        count += (previous == '\r' && p[0] == '\n') ? 1 : 0;
-        // 32-bit sums over stretches of a MiB: wider ones would take the
-        // vector code twice the work.
-        constexpr std::size_t kStretch = std::size_t(1) << 20;
-        for (std::size_t from = 1; from < size; from += kStretch) {
-            const std::size_t to = std::min(size, from + kStretch);
-            std::uint32_t pairs = 0;
-            for (std::size_t i = from; i < to; ++i)
-                pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
-            count += pairs;
-        }
-        previous = p[size - 1];
-    });
-    return count;
-}
-
 Change TextHistory::apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,
                           std::size_t breaksIfWhole)
 {
@@ -44,9 +20,9 @@ Change TextHistory::apply(std::size_t at, std::size_t removeSize, const Pieces& 
     }
     // Pairs that may change: those touching the replaced stretch.
     const std::size_t windowFrom = at == 0 ? 0 : at - 1;
-    const std::size_t before = whole ? breaks_ : countBreaks(windowFrom, at + removeSize + 1);
+    const std::size_t before = whole ? breaks_ : breaksIn(text_, windowFrom, at + removeSize + 1);
     removed = text_.replace(at, at + removeSize, with);
-    const std::size_t after = countBreaks(windowFrom, at + insertSize + 1);
+    const std::size_t after = breaksIn(text_, windowFrom, at + insertSize + 1);
     breaks_ = breaks_ - before + after;
     return Change{at, removeSize, insertSize};
 }

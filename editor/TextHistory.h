@@ -80,7 +80,6 @@ private:
 
     Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,
                  std::size_t breaksIfWhole = kUnknown);
-    std::size_t countBreaks(std::size_t from, std::size_t to) const;
     Change moveStep(Steps& from, Steps& to, Side Step::*restored, Side Step::*replaced, Selection& selection);
     void dropRedo();
     void trim();

@@ -33,6 +33,31 @@ std::size_t runStart(const PieceText& text, std::size_t position, CharKind kind,
 
 }  // namespace
 
+// Sums in 32 bits over stretches of a MiB, so that the compiler's vector
+// code adds narrow lanes; a CR before `from` counts not.
+std::size_t breaksIn(const PieceText& text, std::size_t from, std::size_t to)
+{
+    to = std::min(to, text.size());
+    if (from >= to)
+        return 0;
+    std::size_t count = 0;
+    unsigned char previous = 0;
+    text.forEachSpan(from, std::min(to + 1, text.size()), [&](const char* data, std::size_t size) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        count += static_cast<std::size_t>((previous == '\r') & (p[0] == '\n'));
+        constexpr std::size_t kStretch = std::size_t(1) << 20;
+        for (std::size_t first = 1; first < size; first += kStretch) {
+            const std::size_t last = std::min(size, first + kStretch);
+            std::uint32_t pairs = 0;
+            for (std::size_t i = first; i < last; ++i)
+                pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
+            count += pairs;
+        }
+        previous = p[size - 1];
+    });
+    return count;
+}
+
 bool isBreakAt(const PieceText& text, std::size_t position)
 {
     return position + 1 < text.size() && text.at(position) == '\r' && text.at(position + 1) == '\n';

@@ -19,6 +19,8 @@ using CharKinds = std::array<CharKind, 256>;
 
 // Whether a CR LF starts at `position`.
 bool isBreakAt(const PieceText& text, std::size_t position);
+// The CR LF pairs that start in [from, to).
+std::size_t breaksIn(const PieceText& text, std::size_t from, std::size_t to);
 // `position` clamped to the text, moved off the middle of a CR LF.
 std::size_t outsideBreak(const PieceText& text, std::size_t position);
 // One character on or back; a CR LF is one character.
