@@ -1,8 +1,7 @@
 #pragma once
 // The document's rules over its bytes: a line break is CR LF and is one
 // character to the caret, which never stands inside it; words are runs of
-// one kind of byte within a line; text entering the editor gets CR LF for
-// every kind of line break.
+// one kind of byte within a line.
 
 #include "PieceText.h"
 
@@ -35,10 +34,5 @@ std::size_t lineEnd(const PieceText& text, std::size_t position);
 std::size_t nextWord(const PieceText& text, std::size_t position, const CharKinds& kinds);
 std::size_t previousWord(const PieceText& text, std::size_t position, const CharKinds& kinds);
 std::pair<std::size_t, std::size_t> wordAround(const PieceText& text, std::size_t position, const CharKinds& kinds);
-
-// Every CR LF, lone CR and lone LF becomes CR LF: line breaks as the editor
-// holds them, for text entering it from a file or another program. Bytes
-// whose every CR and LF is already in a pair come back as they are, uncopied.
-std::string withCrLfBreaks(std::string&& bytes);
 
 }  // namespace orvelin::editor

@@ -3,7 +3,7 @@
 // rather than through the clipboard.
 #include "Code.h"
 #include "EightBitText.h"
-#include "TextRules.h"
+#include "CrLfBreaks.h"
 
 #include "platform/files/text_file.h"
 #include "platform/ui/prompts.h"
@@ -126,7 +126,8 @@ void TUwens::SaveTextAs() {
 // zero byte and the text ends before it.
 bool TUwens::LoadTextFile(const QString& path) {
     std::string bytes;
-    switch (files::readRegularFile(nativePath(path), SMT->capacity(), bytes)) {
+    // Room to grow: line ends made CR LF in place, not in a second copy.
+    switch (files::readRegularFile(nativePath(path), SMT->capacity(), bytes, files::ReadRoom::Double)) {
     case files::ReadStatus::Ok:
         break;
     case files::ReadStatus::CannotOpen:

@@ -1,7 +1,7 @@
 #include "EightBitText.h"
 
 #include "EightBitEdit.h"
-#include "TextRules.h"
+#include "CrLfBreaks.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/memory/large_pages.h"
 

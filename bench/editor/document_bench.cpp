@@ -7,7 +7,7 @@
 // in proportion to the rows it passes, once.
 
 #include "Document.h"
-#include "TextRules.h"
+#include "CrLfBreaks.h"
 #include "bench/codec/plain_text.h"
 
 #include <algorithm>

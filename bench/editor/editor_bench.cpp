@@ -5,7 +5,7 @@
 
 #include "bench/codec/plain_text.h"
 #include "bench_support.h"
-#include "editor/TextRules.h"
+#include "editor/CrLfBreaks.h"
 #include "forms/EightBitEdit.h"
 #include "platform/ui/application.h"
 #ifdef ORVELIN_BENCH_MAIN_WINDOW

@@ -3,7 +3,7 @@
 #include "bench/codec/plain_text.h"
 #include "bench_support.h"
 #include "codec/codec.h"
-#include "editor/TextRules.h"
+#include "editor/CrLfBreaks.h"
 #include "forms/Code.h"
 #include "forms/EightBitEdit.h"
 #include "forms_fixture.h"
@@ -495,6 +495,7 @@ int runGoals(int argc, char** argv)
     std::size_t stockUpToMiB = 16;
     bool open256 = false;
     bool open200 = false;
+    bool loneOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
             sizes = sizesFrom(argv[++i]);
@@ -504,6 +505,8 @@ int runGoals(int argc, char** argv)
             open256 = true;
         else if (std::strcmp(argv[i], "--open-200") == 0)
             open200 = true;
+        else if (std::strcmp(argv[i], "--lone-only") == 0)
+            loneOnly = true;
     }
     QTemporaryDir dir(QStringLiteral("/var/tmp/orvelin-editor-bench-XXXXXX"));
     std::printf("main window, editor %dx%d, plain Russian/English prose with CR LF lines;\n"
@@ -514,8 +517,10 @@ int runGoals(int argc, char** argv)
     GoalTable cpu;
     defineRows(table);
     defineRows(cpu);
-    for (const std::size_t sizeMiB : sizes)
-        measureSize(table, cpu, dir, sizeMiB, stockUpToMiB);
+    for (const std::size_t sizeMiB : sizes) {
+        if (!loneOnly)
+            measureSize(table, cpu, dir, sizeMiB, stockUpToMiB);
+    }
     for (const std::size_t sizeMiB : sizes) {
         if (sizeMiB <= kLoneUpToMiB)
             measureLoneBreaks(table, cpu, dir, sizeMiB);

@@ -37,12 +37,14 @@ std::size_t capacityFor(std::size_t limit) {
     return limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
 }
 
-// Grows `into` to `size` bytes, keeping what it holds. The new bytes are
+// Grows `into` to `size` bytes, keeping what it holds, with the capacity
+// `room` asks for. The new bytes are
 // about to be read over: where the library can, they are left as they are
 // instead of being zeroed first, a pass over the whole buffer saved, and a
 // big buffer is backed by large pages before the read first touches it.
-void growForReading(std::string& into, std::size_t size) {
-    into.reserve(size);
+void growForReading(std::string& into, std::size_t size, ReadRoom room) {
+    const std::size_t capacity = room == ReadRoom::Double && size <= into.max_size() / 2 ? 2 * size : size;
+    into.reserve(capacity);
     adviseLargePages(into.data(), into.capacity());
 #ifdef __cpp_lib_string_resize_and_overwrite
     into.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
@@ -55,14 +57,14 @@ void growForReading(std::string& into, std::size_t size) {
 // failure) until the end or until `cap` bytes have arrived. `sizeHint` is the
 // size the system reported; one more byte is asked for to see the end.
 template <class ReadSome>
-bool readBounded(ReadSome readSome, std::uint64_t sizeHint, std::size_t cap, std::string& into) {
-    growForReading(into, static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint + 1, cap)));
+bool readBounded(ReadSome readSome, std::uint64_t sizeHint, std::size_t cap, ReadRoom room, std::string& into) {
+    growForReading(into, static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint + 1, cap)), room);
     std::size_t got = 0;
     for (;;) {
         if (got == into.size()) {
             if (got == cap) break;
             const std::size_t growth = std::max(got, kMinimumGrowth);
-            growForReading(into, cap - got > growth ? got + growth : cap);
+            growForReading(into, cap - got > growth ? got + growth : cap, room);
         }
         const std::size_t wanted = std::min(into.size() - got, kLargestSingleRead);
         const long long n = readSome(&into[got], wanted);
@@ -77,10 +79,11 @@ bool readBounded(ReadSome readSome, std::uint64_t sizeHint, std::size_t cap, std
 // The part both systems share, once the file is known to be a regular one of
 // `reportedSize` bytes: refuse it early when too large, else read it whole.
 template <class ReadSome>
-ReadStatus readWhole(ReadSome readSome, std::uint64_t reportedSize, std::size_t limit, std::string& out) {
+ReadStatus readWhole(ReadSome readSome, std::uint64_t reportedSize, std::size_t limit, ReadRoom room,
+                     std::string& out) {
     if (reportedSize > limit) return ReadStatus::TooLarge;
     std::string bytes;
-    if (!readBounded(readSome, reportedSize, capacityFor(limit), bytes)) return ReadStatus::CannotOpen;
+    if (!readBounded(readSome, reportedSize, capacityFor(limit), room, bytes)) return ReadStatus::CannotOpen;
     if (bytes.size() > limit) return ReadStatus::TooLarge;
     out.swap(bytes);
     return ReadStatus::Ok;
@@ -90,7 +93,7 @@ ReadStatus readWhole(ReadSome readSome, std::uint64_t reportedSize, std::size_t 
 
 #ifdef _WIN32
 
-ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out) {
+ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out, ReadRoom room) {
     // Other readers are welcome; writers are refused while we read.
     UniqueHandle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -102,12 +105,12 @@ ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::stri
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(wanted, MAXDWORD));
         return ReadFile(file.get(), buffer, ask, &n, nullptr) ? static_cast<long long>(n) : -1;
     };
-    return readWhole(readSome, static_cast<std::uint64_t>(size.QuadPart), limit, out);
+    return readWhole(readSome, static_cast<std::uint64_t>(size.QuadPart), limit, room, out);
 }
 
 #else
 
-ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out) {
+ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out, ReadRoom room) {
     // O_NONBLOCK: opening a FIFO with no writer, or a device, must not hang.
     UniqueFd fd(retryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
     if (!fd.valid()) return ReadStatus::CannotOpen;
@@ -119,7 +122,7 @@ ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::stri
     auto readSome = [&](char* buffer, std::size_t wanted) -> long long {
         return retryOnEintr([&] { return ::read(fd.get(), buffer, wanted); });
     };
-    return readWhole(readSome, static_cast<std::uint64_t>(st.st_size), limit, out);
+    return readWhole(readSome, static_cast<std::uint64_t>(st.st_size), limit, room, out);
 }
 
 #endif

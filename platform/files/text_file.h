@@ -24,8 +24,16 @@ enum class ReadStatus {
     TooLarge,    // larger than the limit; nothing was read into memory
 };
 
+// How much capacity `out` gets beyond the bytes read. Room that is never
+// written costs address space only, not memory.
+enum class ReadRoom {
+    Exact,
+    Double,  // for as many bytes again: the text may grow in place
+};
+
 // Reads a regular file whole, never blocking on a FIFO or device.
-ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out);
+ReadStatus readRegularFile(const std::string& path, std::size_t limit, std::string& out,
+                           ReadRoom room = ReadRoom::Exact);
 
 // Replaces the file's contents with `bytes` under the rule AtomicFileWriter
 // (atomic_file_writer.h) describes: through a temporary file beside it when

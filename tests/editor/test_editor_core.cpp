@@ -6,7 +6,8 @@
 #include "RowLayout.h"
 #include "RowStarts.h"
 #include "TextHistory.h"
-#include "TextRules.h"
+#include "CrLfBreaks.h"
+#include "CrLfExpansion.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,39 @@ std::string crLfByteByByte(const std::string& bytes)
     return out;
 }
 
+// The ways a text gets its CR LF: copied out (input without spare room), or
+// grown inside its own buffer, with the byte shuffles and without them.
+enum class Way { Copied, InPlace, InPlacePlain };
+const Way kWays[] = {Way::Copied, Way::InPlace, Way::InPlacePlain};
+
+const char* nameOf(Way way)
+{
+    return way == Way::Copied ? "copied" : way == Way::InPlace ? "in place" : "in place, no shuffles";
+}
+
+std::size_t crLfPairsIn(const std::string& bytes)
+{
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        pairs += bytes[i] == '\r' && bytes[i + 1] == '\n';
+    return pairs;
+}
+
+// The conversion's text; its count of breaks is checked against the text.
+std::string convertedBy(Way way, std::string bytes)
+{
+    if (way == Way::Copied)
+        bytes.shrink_to_fit();
+    else
+        bytes.reserve(2 * bytes.size());
+    allowCrLfVectorPath(way != Way::InPlacePlain);
+    CrLfText out = withCrLfBreaksCounted(std::move(bytes));
+    allowCrLfVectorPath(true);
+    // Compared as numbers so that a failure does not print megabytes.
+    EXPECT_EQ(out.breaks, crLfPairsIn(out.bytes)) << nameOf(way);
+    return std::move(out.bytes);
+}
+
 }  // namespace
 
 // Text entering the editor: every break one CR LF, wherever the breaks fall
@@ -358,21 +392,36 @@ TEST(LineBreaksEntering, EveryBreakBecomesOneCrLf)
         {std::string(31, 'x') + "\r\n" + std::string(40, 'y'), std::string(31, 'x') + "\r\n" + std::string(40, 'y')},
         {std::string(31, 'x') + "\r" + std::string(32, 'y') + "\n", std::string(31, 'x') + "\r\n" + std::string(32, 'y') + "\r\n"},
     };
-    for (const auto& [in, expected] : cases)
-        EXPECT_EQ(withCrLfBreaks(std::string(in)), expected) << "in \"" << in << "\"";
+    for (const Way way : kWays) {
+        for (const auto& [in, expected] : cases)
+            EXPECT_EQ(convertedBy(way, in), expected) << nameOf(way) << ", in \"" << in << "\"";
+    }
 
+    // Line ends from one in 40 bytes to nearly every byte: the in-place way
+    // changes how it goes as fewer ends are left to widen.
     std::mt19937 random(7);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string bytes;
-        const std::size_t length = random() % 150;
+        const std::size_t length = random() % 400;
+        const unsigned density = 1 + random() % 40;
         for (std::size_t i = 0; i < length; ++i)
-            bytes += random() % 4 == 0 ? "\r\nab"[random() % 4] : 'x';
-        ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << "round " << round;
+            bytes += random() % density == 0 ? "\r\n\r\nab"[random() % 6] : 'x';
+        for (const Way way : kWays)
+            ASSERT_EQ(convertedBy(way, bytes), crLfByteByByte(bytes)) << nameOf(way) << ", round " << round;
     }
 
     std::string pairsOnly = "line\r\n" + std::string(100, 'z') + "\r\n";
     const char* const buffer = pairsOnly.data();
     EXPECT_EQ(withCrLfBreaks(std::move(pairsOnly)).data(), buffer);
+
+    // Given the room, a text that grows keeps its buffer: nothing is held twice.
+    std::string withRoom = std::string(100, 'z') + "\n" + std::string(100, 'y') + "\r";
+    withRoom.reserve(2 * withRoom.size());
+    const char* const room = withRoom.data();
+    const CrLfText grown = withCrLfBreaksCounted(std::move(withRoom));
+    EXPECT_EQ(grown.bytes.data(), room);
+    EXPECT_EQ(grown.bytes, std::string(100, 'z') + "\r\n" + std::string(100, 'y') + "\r\n");
+    EXPECT_EQ(grown.breaks, 2u);
 }
 
 namespace {
@@ -403,7 +452,8 @@ TEST_P(LineBreaksAtEveryOffset, BecomeCrLf)
     ASSERT_EQ(crLfByteByByte(c.bytes), c.expected);
     for (std::size_t before = 0; before <= 40; ++before) {
         const std::string lead(before, '\xE0');
-        EXPECT_EQ(withCrLfBreaks(lead + c.bytes), lead + c.expected) << "after " << before << " bytes";
+        for (const Way way : kWays)
+            EXPECT_EQ(convertedBy(way, lead + c.bytes), lead + c.expected) << nameOf(way) << ", after " << before;
     }
 }
 
@@ -440,14 +490,17 @@ TEST(LineBreaksEntering, MatchEveryShortTextAndLongRandomOnes)
             std::string bytes;
             for (std::size_t k = 0, rest = n; k < length; ++k, rest /= 3)
                 bytes += alphabet[rest % 3];
-            ASSERT_EQ(withCrLfBreaks(std::string(bytes)), crLfByteByByte(bytes)) << "text " << n << " of " << length;
+            for (const Way way : kWays)
+                ASSERT_EQ(convertedBy(way, bytes), crLfByteByByte(bytes)) << nameOf(way) << ", text " << n;
         }
     }
     std::mt19937 random(7);
     for (const std::size_t length : {std::size_t(1000), std::size_t(65537), std::size_t(300001), (std::size_t(17) << 20) + 3}) {
         const std::string bytes = randomBytes(random, length);
+        const std::string expected = crLfByteByByte(bytes);
         // Compared whole, not printed: megabytes would drown the report.
-        ASSERT_TRUE(withCrLfBreaks(std::string(bytes)) == crLfByteByByte(bytes)) << length;
+        for (const Way way : kWays)
+            ASSERT_TRUE(convertedBy(way, bytes) == expected) << nameOf(way) << ", " << length;
     }
 }
 

@@ -89,6 +89,11 @@ private slots:
         std::string out = "previous";
         QCOMPARE(readRegularFile(encoded(path("in.txt")), limit, out), expected);
         QCOMPARE(out, expected == ReadStatus::Ok ? content.toStdString() : std::string("previous"));
+        // Asked for room, the same bytes come with capacity for as many again.
+        std::string roomy = "previous";
+        QCOMPARE(readRegularFile(encoded(path("in.txt")), limit, roomy, ReadRoom::Double), expected);
+        QCOMPARE(roomy, out);
+        if (expected == ReadStatus::Ok) QVERIFY(roomy.capacity() >= 2 * roomy.size());
     }
 
     void refusesWhatIsNotARegularFile_data() {

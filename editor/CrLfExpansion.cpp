@@ -1,0 +1,175 @@
+#include "CrLfExpansion.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ORVELIN_CRLF_SHUFFLES 1
+#include <immintrin.h>
+#else
+#define ORVELIN_CRLF_SHUFFLES 0
+#endif
+
+namespace orvelin::editor {
+
+namespace {
+
+std::atomic<bool> vectorAllowed{true};
+
+// Where the expansion stands: bytes [0, read) are still as they came, and
+// the finished text fills [write, size + added). `next` is the byte that
+// came right after `read` (0 at the end): it may have been written over
+// since, and a CR before an LF is no lone CR.
+struct Cursor {
+    unsigned char* bytes;
+    std::size_t read;
+    std::size_t write;
+    unsigned char next;
+};
+
+// Whether any of eight bytes is a CR or an LF.
+bool holdsLineEnd(const unsigned char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) != 0;
+}
+
+bool isLineEnd(unsigned char byte)
+{
+    return byte == '\r' || byte == '\n';
+}
+
+// The plain way, and the end of every text: a run without line ends moves
+// up whole, a line end is written byte by byte. Stops once nothing is left
+// to add, where the text before is already in place.
+void expandByRuns(Cursor& c)
+{
+    unsigned char* const p = c.bytes;
+    while (c.write > c.read && c.read > 0) {
+        std::size_t runStart = c.read;
+        while (runStart >= 8 && !holdsLineEnd(p + runStart - 8))
+            runStart -= 8;
+        while (runStart > 0 && !isLineEnd(p[runStart - 1]))
+            --runStart;
+        if (runStart < c.read) {
+            const std::size_t run = c.read - runStart;
+            std::memmove(p + c.write - run, p + runStart, run);
+            c.write -= run;
+            c.read = runStart;
+            c.next = 0;
+            continue;
+        }
+        const unsigned char byte = p[--c.read];
+        const bool lone = byte == '\r' ? c.next != '\n' : !(c.read > 0 && p[c.read - 1] == '\r');
+        if (lone) {
+            p[--c.write] = '\n';
+            p[--c.write] = '\r';
+        } else {
+            p[--c.write] = byte;
+        }
+        c.next = byte;
+    }
+}
+
+#if ORVELIN_CRLF_SHUFFLES
+
+// For eight bytes whose lone line ends are the set bits of the index: where
+// each of sixteen output lanes takes its byte from. Lanes 0..7 of the source
+// are the eight bytes, lane 8 a CR and lane 9 an LF; the output ends at lane
+// 15 and is 8 + (lone line ends) long, the lanes below it zero.
+struct Shuffles {
+    unsigned char lanes[256][16];
+    unsigned char length[256];
+};
+
+constexpr Shuffles makeShuffles()
+{
+    Shuffles table{};
+    for (unsigned lone = 0; lone < 256; ++lone) {
+        int lane = 15;
+        for (int from = 7; from >= 0; --from) {
+            if (lone & (1u << from)) {
+                table.lanes[lone][lane--] = 9;
+                table.lanes[lone][lane--] = 8;
+            } else {
+                table.lanes[lone][lane--] = static_cast<unsigned char>(from);
+            }
+        }
+        table.length[lone] = static_cast<unsigned char>(15 - lane);
+        for (; lane >= 0; --lane)
+            table.lanes[lone][lane] = 0x80;
+    }
+    return table;
+}
+
+alignas(16) constexpr Shuffles kShuffles = makeShuffles();
+
+bool shufflesAvailable()
+{
+    static const bool available = __builtin_cpu_supports("ssse3");
+    return available;
+}
+
+// Sixteen bytes a step, without a branch on what they hold: texts of lone
+// line ends cost no more than prose. Each half's output is stored sixteen
+// bytes wide, ending where it belongs; the lanes below it are written over
+// by the text before. That is safe while at least 32 bytes are still to be
+// added, since no store then reaches below the sixteen bytes just read:
+// below that the plain way takes over.
+// Eight bytes in the low lanes of `source`, the rest zero, written with
+// their lone line ends made CR LF so that they end at `c.write`.
+__attribute__((target("ssse3"))) inline void putExpanded(Cursor& c, __m128i source, unsigned lone)
+{
+    const __m128i crLfLanes = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, '\r', '\n', 0, 0, 0, 0, 0, 0);
+    const auto* lanes = reinterpret_cast<const __m128i*>(kShuffles.lanes[lone]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.bytes + c.write - 16),
+                     _mm_shuffle_epi8(_mm_or_si128(source, crLfLanes), _mm_load_si128(lanes)));
+    c.write -= kShuffles.length[lone];
+}
+
+__attribute__((target("ssse3"))) void expandByShuffles(Cursor& c)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    unsigned char* const p = c.bytes;
+    while (c.read > 16 && c.write - c.read >= 32) {
+        const unsigned char* block = p + c.read - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const unsigned crBefore = (crs << 1) | static_cast<unsigned>(block[-1] == '\r');
+        const unsigned lfAfter = (lfs >> 1) | (static_cast<unsigned>(c.next == '\n') << 15);
+        const unsigned lone = ((crs & ~lfAfter) | (lfs & ~crBefore)) & 0xFFFFu;
+        c.next = block[0];
+        putExpanded(c, _mm_srli_si128(bytes, 8), lone >> 8);
+        putExpanded(c, _mm_move_epi64(bytes), lone & 0xFFu);
+        c.read -= 16;
+    }
+}
+
+#endif
+
+}  // namespace
+
+void expandCrLfInPlace(unsigned char* bytes, std::size_t size, std::size_t added)
+{
+    Cursor cursor{bytes, size, size + added, 0};
+#if ORVELIN_CRLF_SHUFFLES
+    if (vectorAllowed.load(std::memory_order_relaxed) && shufflesAvailable())
+        expandByShuffles(cursor);
+#endif
+    expandByRuns(cursor);
+}
+
+void allowCrLfVectorPath(bool allow)
+{
+    vectorAllowed.store(allow, std::memory_order_relaxed);
+}
+
+}  // namespace orvelin::editor
