@@ -1,6 +1,7 @@
 #include "CrLfBreaks.h"
 
 #include "CrLfExpansion.h"
+#include "LineEndCount.h"
 #include "platform/memory/large_pages.h"
 
 #include <algorithm>
@@ -10,38 +11,6 @@
 namespace orvelin::editor {
 
 namespace {
-
-// The CR and LF bytes, and the CR LF pairs among them. Counted in
-// stretches small enough for 32-bit sums, by loops without branches that the
-// compiler turns into vector code: a whole file is counted on every Open.
-struct LineEnds {
-    std::size_t ends = 0;
-    std::size_t pairs = 0;
-    // What the conversion adds: a byte for each lone CR and each lone LF.
-    std::size_t lone() const { return ends - 2 * pairs; }
-    // The CR LF pairs after it: one for each line end, a pair counted once.
-    std::size_t breaksAfter() const { return ends - pairs; }
-};
-
-LineEnds countLineEnds(const unsigned char* p, std::size_t n)
-{
-    LineEnds count;
-    if (n == 0)
-        return count;
-    constexpr std::size_t kStretch = std::size_t(1) << 20;
-    count.ends = (p[0] == '\r') | (p[0] == '\n');
-    for (std::size_t from = 1; from < n; from += kStretch) {
-        const std::size_t to = std::min(n, from + kStretch);
-        std::uint32_t ends = 0, pairs = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            ends += static_cast<std::uint32_t>((p[i] == '\r') | (p[i] == '\n'));
-            pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
-        }
-        count.ends += ends;
-        count.pairs += pairs;
-    }
-    return count;
-}
 
 // Eight bytes as one word, the first byte lowest.
 std::uint64_t wordAt(const unsigned char* p)

@@ -1,26 +1,19 @@
 #include "CrLfExpansion.h"
 
-#include <atomic>
+#include "LineEndVectors.h"
+
 #include <cstdint>
 #include <cstring>
-
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define ORVELIN_CRLF_SHUFFLES 1
-#include <immintrin.h>
-#else
-#define ORVELIN_CRLF_SHUFFLES 0
-#endif
 
 namespace orvelin::editor {
 
 namespace {
 
-std::atomic<bool> vectorAllowed{true};
-
 // Where the expansion stands: bytes [0, read) are still as they came, and
-// the finished text fills [write, size + added). `next` is the byte that
-// came right after `read` (0 at the end): it may have been written over
-// since, and a CR before an LF is no lone CR.
+// the finished text fills [write, size + added). `next` tells whether the
+// byte that came right after `read` is an LF ('\n', else anything else, 0 at
+// the end): it may have been written over since, and a CR before an LF is
+// no lone CR.
 struct Cursor {
     unsigned char* bytes;
     std::size_t read;
@@ -77,7 +70,7 @@ void expandByRuns(Cursor& c)
     }
 }
 
-#if ORVELIN_CRLF_SHUFFLES
+#if ORVELIN_LINE_END_VECTORS
 
 // For eight bytes whose lone line ends are the set bits of the index: where
 // each of sixteen output lanes takes its byte from. Lanes 0..7 of the source
@@ -123,34 +116,44 @@ bool shufflesAvailable()
 // added, since no store then reaches below the sixteen bytes just read:
 // below that the plain way takes over.
 // Eight bytes in the low lanes of `source`, the rest zero, written with
-// their lone line ends made CR LF so that they end at `c.write`.
-__attribute__((target("ssse3"))) inline void putExpanded(Cursor& c, __m128i source, unsigned lone)
+// their lone line ends made CR LF so that they end at `end`; returns where
+// they start.
+__attribute__((target("ssse3"))) inline unsigned char* putExpanded(unsigned char* end, __m128i source, unsigned lone)
 {
     const __m128i crLfLanes = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, '\r', '\n', 0, 0, 0, 0, 0, 0);
     const auto* lanes = reinterpret_cast<const __m128i*>(kShuffles.lanes[lone]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.bytes + c.write - 16),
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16),
                      _mm_shuffle_epi8(_mm_or_si128(source, crLfLanes), _mm_load_si128(lanes)));
-    c.write -= kShuffles.length[lone];
+    return end - kShuffles.length[lone];
 }
 
+// The cursor is kept in locals: the stores go through byte pointers, which
+// may alias anything, and would otherwise make each step reload it.
 __attribute__((target("ssse3"))) void expandByShuffles(Cursor& c)
 {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned char* const p = c.bytes;
-    while (c.read > 16 && c.write - c.read >= 32) {
-        const unsigned char* block = p + c.read - 16;
+    unsigned char* const start = c.bytes;
+    const unsigned char* read = start + c.read;
+    unsigned char* write = start + c.write;
+    unsigned lfAfterBlock = c.next == '\n';
+    while (read - start > 16 && write - read >= 32) {
+        const unsigned char* block = read - 16;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
         const unsigned crBefore = (crs << 1) | static_cast<unsigned>(block[-1] == '\r');
-        const unsigned lfAfter = (lfs >> 1) | (static_cast<unsigned>(c.next == '\n') << 15);
+        const unsigned lfAfter = (lfs >> 1) | (lfAfterBlock << 15);
         const unsigned lone = ((crs & ~lfAfter) | (lfs & ~crBefore)) & 0xFFFFu;
-        c.next = block[0];
-        putExpanded(c, _mm_srli_si128(bytes, 8), lone >> 8);
-        putExpanded(c, _mm_move_epi64(bytes), lone & 0xFFu);
-        c.read -= 16;
+        lfAfterBlock = lfs & 1u;
+        write = putExpanded(write, _mm_srli_si128(bytes, 8), lone >> 8);
+        write = putExpanded(write, _mm_move_epi64(bytes), lone & 0xFFu);
+        read = block;
     }
+    if (read != start + c.read)
+        c.next = lfAfterBlock ? '\n' : 0;
+    c.read = static_cast<std::size_t>(read - start);
+    c.write = static_cast<std::size_t>(write - start);
 }
 
 #endif
@@ -160,16 +163,11 @@ __attribute__((target("ssse3"))) void expandByShuffles(Cursor& c)
 void expandCrLfInPlace(unsigned char* bytes, std::size_t size, std::size_t added)
 {
     Cursor cursor{bytes, size, size + added, 0};
-#if ORVELIN_CRLF_SHUFFLES
-    if (vectorAllowed.load(std::memory_order_relaxed) && shufflesAvailable())
+#if ORVELIN_LINE_END_VECTORS
+    if (lineEndVectorsAllowed() && shufflesAvailable())
         expandByShuffles(cursor);
 #endif
     expandByRuns(cursor);
-}
-
-void allowCrLfVectorPath(bool allow)
-{
-    vectorAllowed.store(allow, std::memory_order_relaxed);
 }
 
 }  // namespace orvelin::editor

@@ -13,8 +13,4 @@ namespace orvelin::editor {
 // are not touched.
 void expandCrLfInPlace(unsigned char* bytes, std::size_t size, std::size_t added);
 
-// Whether the expansion may use the processor's byte shuffles; tests turn
-// them off to check the plain path on the same machine.
-void allowCrLfVectorPath(bool allow);
-
 }  // namespace orvelin::editor

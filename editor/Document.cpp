@@ -31,10 +31,11 @@ Change Document::replace(std::size_t from, std::size_t to, const Pieces& with, S
     return change;
 }
 
-Change Document::replaceAll(std::string&& bytes, Selection before)
+Change Document::replaceAll(std::string&& bytes, Selection before, std::size_t breaks)
 {
     const auto key = RowMemo::keyOf(text());
-    const Change change = history_.replace(0, size(), piecesOf(std::move(bytes)), before, Selection{0, 0}, false);
+    const Change change =
+        history_.replace(0, size(), piecesOf(std::move(bytes)), before, Selection{0, 0}, false, breaks);
     followRows(change, key);
     return change;
 }

@@ -38,8 +38,9 @@ public:
     // selections to restore on undo and redo; the rows follow.
     Change replace(std::size_t from, std::size_t to, const Pieces& with, Selection before, Selection after,
                    bool typed);
-    // A whole new text as one undo step, the caret at its start.
-    Change replaceAll(std::string&& bytes, Selection before);
+    // A whole new text as one undo step, the caret at its start. `breaks`,
+    // when the caller has counted them, is its number of CR LF pairs.
+    Change replaceAll(std::string&& bytes, Selection before, std::size_t breaks = TextHistory::kUnknown);
 
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }

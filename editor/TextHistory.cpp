@@ -28,13 +28,13 @@ Change TextHistory::apply(std::size_t at, std::size_t removeSize, const Pieces& 
 }
 
 Change TextHistory::replace(std::size_t from, std::size_t to, const Pieces& with, Selection before,
-                            Selection after, bool typed)
+                            Selection after, bool typed, std::size_t breaksOfWith)
 {
     dropRedo();
     Pieces removed;
     const bool whole = from == 0 && to == text_.size();
     const std::size_t breaksBefore = breaks_;
-    const Change change = apply(from, to - from, with, removed);
+    const Change change = apply(from, to - from, with, removed, whole ? breaksOfWith : kUnknown);
     if (typed && typingOpen_ && !undo_.empty() && removed.empty() &&
         undo_.back().at + undo_.back().after.size == from) {
         Step& last = undo_.back();

@@ -29,6 +29,8 @@ struct Change {
 
 class TextHistory {
 public:
+    static constexpr std::size_t kUnknown = ~std::size_t(0);
+
     explicit TextHistory(std::size_t budget) : budget_(budget) {}
 
     const PieceText& text() const { return text_; }
@@ -42,9 +44,11 @@ public:
     std::size_t breakCount() const { return breaks_; }
 
     // Replaces [from, to) by `with` as one undo step; a typed step directly
-    // after the previous typed one joins it.
+    // after the previous typed one joins it. `breaksOfWith`, when known, is
+    // the count of CR LF pairs in `with`; it is used when `with` replaces the
+    // whole text, which is then not counted again.
     Change replace(std::size_t from, std::size_t to, const Pieces& with, Selection before, Selection after,
-                   bool typed);
+                   bool typed, std::size_t breaksOfWith = kUnknown);
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
@@ -75,7 +79,6 @@ private:
         Side before;
         Side after;
     };
-    static constexpr std::size_t kUnknown = ~std::size_t(0);
     using Steps = std::deque<Step>;
 
     Change apply(std::size_t at, std::size_t removeSize, const Pieces& with, Pieces& removed,

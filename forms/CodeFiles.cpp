@@ -138,9 +138,9 @@ bool TUwens::LoadTextFile(const QString& path) {
     const std::size_t kept = eightbit::beforeFirstZero(bytes).size();
     const bool whole = kept == bytes.size();
     bytes.resize(kept);
-    std::string text = orvelin::editor::withCrLfBreaks(std::move(bytes));
+    auto text = orvelin::editor::withCrLfBreaksCounted(std::move(bytes));
     // An unchanged text keeps the editor's caret, scroll position and undo history.
-    if (text.size() != SMT->length8() || text != *SMT->sharedText8())
+    if (text.bytes.size() != SMT->length8() || text.bytes != *SMT->sharedText8())
         SMT->setText8(std::move(text));  // SMTChange updates the count
     return whole;
 }

@@ -103,19 +103,28 @@ void EightBitEdit::setText8(std::string_view bytes)
 
 void EightBitEdit::setText8(std::string&& bytes)
 {
-    bytes.resize(eightbit::beforeFirstZero(bytes).size());
-    if (bytes.size() > capacity_)
+    setText8(orvelin::editor::CrLfText{std::move(bytes), orvelin::editor::TextHistory::kUnknown});
+}
+
+void EightBitEdit::setText8(orvelin::editor::CrLfText&& text)
+{
+    const std::size_t kept = eightbit::beforeFirstZero(text.bytes).size();
+    if (kept != text.bytes.size()) {
+        text.bytes.resize(kept);
+        text.breaks = orvelin::editor::TextHistory::kUnknown;  // counted over bytes now cut off
+    }
+    if (text.bytes.size() > capacity_)
         throw orvelin::platform::PlatformError(overCapacityMessage());
-    setWholeText(std::move(bytes));
+    setWholeText(std::move(text.bytes), text.breaks);
 }
 
 // One step of the undo history and one textChanged, the caret at the start.
-void EightBitEdit::setWholeText(std::string&& bytes)
+void EightBitEdit::setWholeText(std::string&& bytes, std::size_t breaks)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
     const QString removed = textForReaders(0, length8());
-    const Change change = document_.replaceAll(std::move(bytes), Selection{anchor_, caret_});
+    const Change change = document_.replaceAll(std::move(bytes), Selection{anchor_, caret_}, breaks);
     anchor_ = caret_ = 0;
     caretAtRowEnd_ = false;
     wantedX_ = -1;

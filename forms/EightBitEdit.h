@@ -10,8 +10,9 @@
 // as far as the screen shows it; the rest of its rows follow in idle time, a
 // slice at a time, and the scroll bar grows to them.
 
-#include "EightBitText.h"
+#include "CrLfBreaks.h"
 #include "Document.h"
+#include "EightBitText.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -69,6 +70,10 @@ public:
     void setText8(const char* bytes) { setText8(std::string_view(bytes)); }
     // Takes the bytes over without copying them.
     void setText8(std::string&& bytes);
+    // The same for a text whose CR LF pairs its maker has counted (text
+    // that entered through withCrLfBreaksCounted): a big one is not counted
+    // again.
+    void setText8(orvelin::editor::CrLfText&& text);
 
     // Length of text8(), without building it.
     std::size_t length8() const { return document_.text().size(); }
@@ -170,7 +175,7 @@ private:
     // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
     void takeHistoryStep(orvelin::editor::Change (orvelin::editor::Document::*step)(orvelin::editor::Selection&),
                          const orvelin::editor::Change& next);
-    void setWholeText(std::string&& bytes);
+    void setWholeText(std::string&& bytes, std::size_t breaks = orvelin::editor::TextHistory::kUnknown);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();
     void removeSelection();

@@ -409,8 +409,14 @@ void measureLoneBreaks(GoalTable& table, GoalTable& cpu, const QTemporaryDir& di
     Measures m{table, cpu, sizeMiB};
     m.add(kLoneRead, readFresh(path, 3));
     {
-        const auto windows = freshWindows();
-        m.add(kLoneOpen, timeOf([&] { openFile(*windows, path); }));
+        // The median of three Opens, each in fresh windows, as the read it
+        // is set against is the median of three reads into fresh buffers.
+        std::unique_ptr<FormsFixture> windows;
+        const auto renew = [&] {
+            windows.reset();
+            windows = freshWindows();
+        };
+        m.add(kLoneOpen, medianMs(3, renew, [&] { openFile(*windows, path); }));
         if (mainEditor()->length8() != text.size())
             std::printf("  WRONG TEXT after Open of lone CR/LF\n");
         m.add(kLoneKey, latency(text.size() / 2, [] { press(Qt::Key_A); }));

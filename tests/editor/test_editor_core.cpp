@@ -7,7 +7,7 @@
 #include "RowStarts.h"
 #include "TextHistory.h"
 #include "CrLfBreaks.h"
-#include "CrLfExpansion.h"
+#include "LineEndVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -341,13 +341,13 @@ std::string crLfByteByByte(const std::string& bytes)
 }
 
 // The ways a text gets its CR LF: copied out (input without spare room), or
-// grown inside its own buffer, with the byte shuffles and without them.
+// grown inside its own buffer, with the vector instructions and without.
 enum class Way { Copied, InPlace, InPlacePlain };
 const Way kWays[] = {Way::Copied, Way::InPlace, Way::InPlacePlain};
 
 const char* nameOf(Way way)
 {
-    return way == Way::Copied ? "copied" : way == Way::InPlace ? "in place" : "in place, no shuffles";
+    return way == Way::Copied ? "copied" : way == Way::InPlace ? "in place" : "in place, no vectors";
 }
 
 std::size_t crLfPairsIn(const std::string& bytes)
@@ -365,9 +365,9 @@ std::string convertedBy(Way way, std::string bytes)
         bytes.shrink_to_fit();
     else
         bytes.reserve(2 * bytes.size());
-    allowCrLfVectorPath(way != Way::InPlacePlain);
+    allowLineEndVectors(way != Way::InPlacePlain);
     CrLfText out = withCrLfBreaksCounted(std::move(bytes));
-    allowCrLfVectorPath(true);
+    allowLineEndVectors(true);
     // Compared as numbers so that a failure does not print megabytes.
     EXPECT_EQ(out.breaks, crLfPairsIn(out.bytes)) << nameOf(way);
     return std::move(out.bytes);

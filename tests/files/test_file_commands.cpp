@@ -287,6 +287,8 @@ private slots:
         QCOMPARE(prompts_->messages.size(), 0);
         QCOMPARE(editor()->text8(), shown.toStdString());
         QCOMPARE(statusText(), countText(shown.size()));
+        // The breaks counted as the line ends were converted, before any cut.
+        QCOMPARE(editor()->lineCount(), std::size_t(shown.count("\r\n")) + 1);
         // A file shown only in part is no file to save to: Save must ask.
         const bool whole = !file.contains('\0');
         QCOMPARE(Uwens->currentFileName(), whole ? path("in.txt") : QString());
