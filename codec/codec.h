@@ -43,4 +43,19 @@ std::size_t encodedSize(std::string_view text, std::string_view code);
 Outcome encode(std::string_view text, std::string_view code, std::string& out);
 Outcome decode(std::string_view text, std::string_view code, std::string& out);
 
+// Takes a decoded text piece by piece, in order.
+class PlainSink {
+public:
+    virtual ~PlainSink() = default;
+    // Called once, before any piece: the text will be at most `size` bytes.
+    virtual void begin(std::size_t sizeAtMost) = 0;
+    virtual void take(const char* bytes, std::size_t size) = 0;
+};
+
+// decode(), with the plain text handed to `sink` as it is made, pieces of at
+// most 32 KiB, instead of gathered in a string: a caller can compare it with
+// a text it holds rather than hold a second copy. On a rejection the sink is
+// not called.
+Outcome decodeInto(std::string_view text, std::string_view code, PlainSink& sink);
+
 }  // namespace orvelin::codec

@@ -33,9 +33,18 @@ Change Document::replace(std::size_t from, std::size_t to, const Pieces& with, S
 
 Change Document::replaceAll(std::string&& bytes, Selection before, std::size_t breaks)
 {
+    return replaceAllBy(piecesOf(std::move(bytes)), before, breaks);
+}
+
+Change Document::replaceAll(Store store, Selection before, std::size_t breaks)
+{
+    return replaceAllBy(piecesOf(std::move(store)), before, breaks);
+}
+
+Change Document::replaceAllBy(const Pieces& with, Selection before, std::size_t breaks)
+{
     const auto key = RowMemo::keyOf(text());
-    const Change change =
-        history_.replace(0, size(), piecesOf(std::move(bytes)), before, Selection{0, 0}, false, breaks);
+    const Change change = history_.replace(0, size(), with, before, Selection{0, 0}, false, breaks);
     followRows(change, key);
     return change;
 }

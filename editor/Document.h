@@ -41,6 +41,9 @@ public:
     // A whole new text as one undo step, the caret at its start. `breaks`,
     // when the caller has counted them, is its number of CR LF pairs.
     Change replaceAll(std::string&& bytes, Selection before, std::size_t breaks = TextHistory::kUnknown);
+    // The same with a store taken as it is, shared: a text the history holds.
+    Change replaceAll(Store store, Selection before, std::size_t breaks = TextHistory::kUnknown);
+    HeldText textBeforeLastStep() const { return history_.textBeforeLastStep(); }
 
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
@@ -62,6 +65,7 @@ public:
     bool layOutMore(std::size_t bytes) { return layout_.layOutMore(bytes); }
 
 private:
+    Change replaceAllBy(const Pieces& with, Selection before, std::size_t breaks);
     void followRows(const Change& change, const RowMemo::Key& before);
 
     TextHistory history_;

@@ -29,7 +29,13 @@ Pieces piecesOf(std::string bytes)
 {
     if (bytes.empty())
         return {};
-    auto store = std::make_shared<const std::string>(std::move(bytes));
+    return piecesOf(std::make_shared<const std::string>(std::move(bytes)));
+}
+
+Pieces piecesOf(Store store)
+{
+    if (!store || store->empty())
+        return {};
     const char* data = store->data();
     const std::size_t size = store->size();
     return {Piece{std::move(store), data, size}};

@@ -28,6 +28,8 @@ std::size_t totalSize(const Pieces& pieces);
 
 // One piece holding `bytes`, which it keeps.
 Pieces piecesOf(std::string bytes);
+// One piece covering all of `store`, shared.
+Pieces piecesOf(Store store);
 
 class PieceText {
 public:

@@ -111,4 +111,17 @@ void TextHistory::trim()
     }
 }
 
+HeldText TextHistory::textBeforeLastStep() const
+{
+    if (undo_.empty())
+        return {};
+    const Side& before = undo_.back().before;
+    if (before.breaks == kUnknown || before.pieces.size() != 1)
+        return {};
+    const Piece& piece = before.pieces.front();
+    if (piece.data != piece.store->data() || piece.size != piece.store->size())
+        return {};
+    return HeldText{piece.store, before.breaks};
+}
+
 }  // namespace orvelin::editor

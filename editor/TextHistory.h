@@ -15,6 +15,12 @@
 
 namespace orvelin::editor {
 
+// A whole text the history holds, as one store, with its CR LF pairs.
+struct HeldText {
+    Store store;
+    std::size_t breaks = 0;
+};
+
 struct Selection {
     std::size_t anchor = 0;
     std::size_t caret = 0;
@@ -59,6 +65,9 @@ public:
     Change nextUndo() const { return {undo_.back().at, undo_.back().after.size, undo_.back().before.size}; }
     Change nextRedo() const { return {redo_.back().at, redo_.back().before.size, redo_.back().after.size}; }
     void clear();
+    // The text the next undo would put back, when the last step replaced
+    // the whole text and undo would put back one whole store; none else.
+    HeldText textBeforeLastStep() const;
     // Ends a run of typing: the next typed text is a step of its own.
     void closeTyping() { typingOpen_ = false; }
     std::size_t heldBytes() const { return held_; }

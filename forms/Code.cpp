@@ -73,7 +73,8 @@ Control* named(Control* control, const char* name) {
 struct TUwens::CodingCommand {
     std::size_t longTextThreshold;  // longer texts get the warning and "Готово"
     const char* longTextWarning;    // UTF-8
-    std::string (*codec)(orvelin::codec::MessageOwner*, const std::string&, std::string_view, bool);
+    orvelin::codec::CodingResult (*codec)(orvelin::codec::MessageOwner*, const std::string&, std::string_view, bool,
+                                          const std::string* likely);
     // Whether the result would be longer than `capacity`, known before the
     // work; none where the result is never longer than the text.
     bool (*resultExceeds)(const std::string& text, std::string_view code, std::size_t capacity);
@@ -255,14 +256,14 @@ void TUwens::ToolButton8Click() { DecodeCommand(); }
 void TUwens::EncodeCommand() {
     static const CodingCommand encode{
         50000, "Кодирование текста длиной более 50 тысяч символов может занять некоторое время!",
-        &orvelin::codec::EncodeText, &encodedTextExceeds};
+        &orvelin::codec::EncodeForEditor, &encodedTextExceeds};
     RunCodingCommand(encode);
 }
 
 void TUwens::DecodeCommand() {
     static const CodingCommand decode{
         100000, "Декодирование текста длиной более 100 тысяч символов может занять некоторое время!",
-        &orvelin::codec::DecodeText, nullptr};
+        &orvelin::codec::DecodeForEditor, nullptr};
     RunCodingCommand(decode);
 }
 
@@ -284,8 +285,14 @@ void TUwens::RunCodingCommand(const CodingCommand& command) {
         // The window takes no input until the call returns, whatever it does;
         // its controls keep their look and the focus stays where it is.
         const orvelin::platform::InputBlock blocked(this);
-        std::string result = command.codec(this, *text, code, true);
-        if (result != *text) SMT->setText8(std::move(result));
+        // The text the last step replaced: after an Encode, what a Decode
+        // gives back, taken then without a second copy.
+        const orvelin::editor::HeldText before = SMT->textBeforeLastStep();
+        orvelin::codec::CodingResult result = command.codec(this, *text, code, true, before.store.get());
+        if (result.sameAsLikely)
+            SMT->setText8(before);
+        else if (!result.rejected && result.text != *text)
+            SMT->setText8(std::move(result.text));
     } catch (...) {
         // A failed call must not leave every later coding command switched off.
         LongTextRun = false;

@@ -98,7 +98,7 @@ void EightBitEdit::setText8(std::string_view bytes)
     const std::string_view text = eightbit::beforeFirstZero(bytes);
     if (text.size() > capacity_)
         throw orvelin::platform::PlatformError(overCapacityMessage());
-    setWholeText(std::string(text));
+    setWholeText(std::make_shared<const std::string>(text));
 }
 
 void EightBitEdit::setText8(std::string&& bytes)
@@ -115,11 +115,17 @@ void EightBitEdit::setText8(orvelin::editor::CrLfText&& text)
     }
     if (text.bytes.size() > capacity_)
         throw orvelin::platform::PlatformError(overCapacityMessage());
-    setWholeText(std::move(text.bytes), text.breaks);
+    setWholeText(std::make_shared<const std::string>(std::move(text.bytes)), text.breaks);
+}
+
+void EightBitEdit::setText8(const orvelin::editor::HeldText& held)
+{
+    // A held text is the editor's own: it has no zero byte and fits.
+    setWholeText(held.store, held.breaks);
 }
 
 // One step of the undo history and one textChanged, the caret at the start.
-void EightBitEdit::setWholeText(std::string&& bytes, std::size_t breaks)
+void EightBitEdit::setWholeText(orvelin::editor::Store bytes, std::size_t breaks)
 {
     const std::size_t oldAnchor = anchor_;
     const std::size_t oldCaret = caret_;
@@ -256,7 +262,7 @@ void EightBitEdit::takeHistoryStep(Change (orvelin::editor::Document::*step)(Sel
 void EightBitEdit::clear()
 {
     if (length8() != 0)
-        setWholeText(std::string());
+        setWholeText(nullptr);
     clearUndoHistory();
 }
 

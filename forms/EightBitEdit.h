@@ -74,6 +74,13 @@ public:
     // that entered through withCrLfBreaksCounted): a big one is not counted
     // again.
     void setText8(orvelin::editor::CrLfText&& text);
+    // A text the undo history holds, made the whole text again without a
+    // copy: the text before the last step, as textBeforeLastStep() gave it.
+    void setText8(const orvelin::editor::HeldText& held);
+    // The text undo would put back, shared, when the last step replaced the
+    // whole text (Open, Encode, Decode); no store otherwise. A Decode that
+    // gives back the text the last Encode replaced takes this one.
+    orvelin::editor::HeldText textBeforeLastStep() const { return document_.textBeforeLastStep(); }
 
     // Length of text8(), without building it.
     std::size_t length8() const { return document_.text().size(); }
@@ -175,7 +182,7 @@ private:
     // Undo or redo: one step of the history (`next` is what it will do), its selection restored.
     void takeHistoryStep(orvelin::editor::Change (orvelin::editor::Document::*step)(orvelin::editor::Selection&),
                          const orvelin::editor::Change& next);
-    void setWholeText(std::string&& bytes, std::size_t breaks = orvelin::editor::TextHistory::kUnknown);
+    void setWholeText(orvelin::editor::Store bytes, std::size_t breaks = orvelin::editor::TextHistory::kUnknown);
     bool fitsCapacity(std::size_t from, std::size_t to, std::size_t inserted) const;
     void refuseOverCapacity();
     void removeSelection();

@@ -95,6 +95,7 @@ private slots:
     void countFollowsTypingPastingCodingAndUndo();
     void undoRestoresTextBeforeCoding_data();
     void undoRestoresTextBeforeCoding();
+    void decodeBackToTheTextBeforeHoldsItOnce();
     void copyWithoutSelectionKeepsClipboard_data();
     void copyWithoutSelectionKeepsClipboard();
     void failureInCommandShowsStandardErrorBox_data();
@@ -313,6 +314,37 @@ void MainWindowTest::undoRestoresTextBeforeCoding() {
     QTest::keyClick(mainEditor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(mainEditor()->text8(), before);
     QCOMPARE(forms_->statusText(), charCountText(before.size()));
+}
+
+// Encode then Decode: the decoded text is the one the Encode replaced, and
+// the editor takes that same store back instead of holding a second copy.
+// A Decode whose result is another text still gets all of it.
+void MainWindowTest::decodeBackToTheTextBeforeHoldsItOnce() {
+    forms_->acceptCode();
+    const std::string plain = "first line\r\nsecond line, " + std::string(20000, 'x');
+    forms_->putText(plain);
+    const auto store = mainEditor()->sharedText8();
+    encode(Route::ToolButton);
+    const std::string encoded = mainEditor()->text8();
+    decode(Route::MenuItem);
+    QCOMPARE(mainEditor()->text8(), plain);
+    QCOMPARE(mainEditor()->sharedText8().get(), store.get());
+    QCOMPARE(mainEditor()->lineCount(), std::size_t(2));
+    // Both steps undo and redo as before.
+    QTest::keyClick(mainEditor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(mainEditor()->text8(), encoded);
+    QTest::keyClick(mainEditor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(mainEditor()->text8(), plain);
+    QTest::keyClick(mainEditor(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(mainEditor(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(mainEditor()->text8(), plain);
+
+    // The text before the last step is another one: the result is whole.
+    forms_->putText(plain.substr(0, 10000) + "y" + plain.substr(10001));
+    forms_->putText(encoded);
+    decode(Route::ToolButton);
+    QCOMPARE(mainEditor()->text8(), plain);
+    QVERIFY(forms_->prompts.messages.isEmpty());
 }
 
 void MainWindowTest::copyWithoutSelectionKeepsClipboard_data() {
