@@ -2,6 +2,7 @@
 
 #include "CrLfExpansion.h"
 #include "LineEndCount.h"
+#include "LineEndVectors.h"
 #include "platform/memory/large_pages.h"
 
 #include <algorithm>
@@ -11,28 +12,6 @@
 namespace orvelin::editor {
 
 namespace {
-
-// Eight bytes as one word, the first byte lowest.
-std::uint64_t wordAt(const unsigned char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
-
-// A high bit in each byte of `word` that is a CR or an LF; exact up to the
-// lowest such byte, which is all the copy below asks of it.
-std::uint64_t lineEndFlags(std::uint64_t word)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
-}
 
 // Copies bytes[0, n) to `out` with every line end a CR LF; `previous` is the
 // byte before them. Words of eight bytes go over whole up to their first

@@ -21,18 +21,6 @@ struct Cursor {
     unsigned char next;
 };
 
-// Whether any of eight bytes is a CR or an LF.
-bool holdsLineEnd(const unsigned char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) != 0;
-}
-
 bool isLineEnd(unsigned char byte)
 {
     return byte == '\r' || byte == '\n';
@@ -46,7 +34,7 @@ void expandByRuns(Cursor& c)
     unsigned char* const p = c.bytes;
     while (c.write > c.read && c.read > 0) {
         std::size_t runStart = c.read;
-        while (runStart >= 8 && !holdsLineEnd(p + runStart - 8))
+        while (runStart >= 8 && lineEndFlags(wordAt(p + runStart - 8)) == 0)
             runStart -= 8;
         while (runStart > 0 && !isLineEnd(p[runStart - 1]))
             --runStart;
