@@ -10,10 +10,10 @@ namespace orvelin::editor {
 namespace {
 
 // Where the expansion stands: bytes [0, read) are still as they came, and
-// the finished text fills [write, size + added). `next` tells whether the
-// byte that came right after `read` is an LF ('\n', else anything else, 0 at
-// the end): it may have been written over since, and a CR before an LF is
-// no lone CR.
+// the finished text fills [write, size + added). `next` is '\n' when the
+// byte that came right after `read` was an LF, and something else when not:
+// that byte may have been written over since, and a CR before an LF is no
+// lone CR.
 struct Cursor {
     unsigned char* bytes;
     std::size_t read;
@@ -97,12 +97,6 @@ bool shufflesAvailable()
     return available;
 }
 
-// Sixteen bytes a step, without a branch on what they hold: texts of lone
-// line ends cost no more than prose. Each half's output is stored sixteen
-// bytes wide, ending where it belongs; the lanes below it are written over
-// by the text before. That is safe while at least 32 bytes are still to be
-// added, since no store then reaches below the sixteen bytes just read:
-// below that the plain way takes over.
 // Eight bytes in the low lanes of `source`, the rest zero, written with
 // their lone line ends made CR LF so that they end at `end`; returns where
 // they start.
@@ -115,6 +109,12 @@ __attribute__((target("ssse3"))) inline unsigned char* putExpanded(unsigned char
     return end - kShuffles.length[lone];
 }
 
+// Sixteen bytes a step, without a branch on what they hold: texts of lone
+// line ends cost no more than prose. Each half's output is stored sixteen
+// bytes wide, ending where it belongs; the lanes below it are written over
+// by the text before. That is safe while at least 32 bytes are still to be
+// added, since no store then reaches into the bytes not yet read; once
+// fewer are, the plain way takes over.
 // The cursor is kept in locals: the stores go through byte pointers, which
 // may alias anything, and would otherwise make each step reload it.
 __attribute__((target("ssse3"))) void expandByShuffles(Cursor& c)

@@ -469,10 +469,18 @@ void measureOpenOnly(GoalTable& table, GoalTable& cpu, const QTemporaryDir& dir,
     writeFile(path, plainOf(sizeMiB * kMiB));
     std::printf("plain %zu MiB, Open only ...\n", sizeMiB);
     std::fflush(stdout);
+    // The read first, as at every other size: what a fresh buffer of this
+    // size costs depends on what memory the system has free in large
+    // pages, and on this kind of machine the first one in a process can
+    // cost ten times the next.
+    Measures m{table, cpu, sizeMiB};
+    m.add(kRead, readFresh(path, 3));
     const auto windows = freshWindows();
     const Timing open = timeOf([&] { openFile(*windows, path); });
     table.add(row, sizeMiB, open.wallMs);
     cpu.add(row, sizeMiB, open.cpuMs);
+    for (GoalTable* t : {&table, &cpu})
+        t->add(kOpenPerRead, sizeMiB, t->value(row, sizeMiB) / std::max(t->value(kRead, sizeMiB), 1e-3));
     QFile::remove(path);
 }
 
