@@ -1,11 +1,13 @@
 // The document alone against a plain string: random sessions of typing,
-// pasting, deleting, replacing the whole text, undo, redo, caret moves, new
+// pasting, deleting, replacing the whole text (the one before the last step
+// too, shared), undo, redo, caret moves, new
 // widths and idle layout (rows are laid out only as far as they are asked for),
 // each step checked for the bytes, the rows (against a byte-by-byte layout
 // written here) and that no CR LF was cut in two. Seeds are fixed in CI;
 // ORVELIN_FUZZ_SECONDS=N runs fresh seeds for N seconds more. A failure
 // names its seed and the session's steps.
 
+#include "CrLfBreaks.h"
 #include "Document.h"
 #include "TextRules.h"
 
@@ -178,6 +180,25 @@ private:
         caret_ = outsideBreak(document_.text(), selection.caret);
     }
 
+    // The text the last step replaced, shared: the model's own record of it
+    // must be the same bytes.
+    void takeBackTextBeforeLastStep()
+    {
+        const HeldText held = document_.textBeforeLastStep();
+        if (!held.store)
+            return;
+        log_ << "replace all with the text before the last step\n";
+        if (undo_.empty() || *held.store != undo_.back()) {
+            fault_ = "the text before the last step is not the one undo would bring back";
+            return;
+        }
+        undo_.push_back(model_);
+        redo_.clear();
+        model_ = *held.store;
+        document_.replaceAll(held.store, Selection{anchor_, caret_}, held.breaks);
+        anchor_ = caret_ = 0;
+    }
+
     void takeStep()
     {
         const PieceText& text = document_.text();
@@ -209,13 +230,35 @@ private:
             break;
         case 5:
             if (random_() % 4 == 0) {
+                // A new text as it is, one that entered as a file does (its
+                // breaks counted on the way), or the one before the last step
+                // taken back as a Decode takes it.
+                const unsigned how = random_() % 3;
+                if (how == 2) {
+                    takeBackTextBeforeLastStep();
+                    break;
+                }
                 std::string whole = randomBytes(random_, random_() % 200);
-                log_ << "replace all with \"" << shown(whole) << "\"\n";
+                std::size_t breaks = TextHistory::kUnknown;
+                if (how == 1) {
+                    CrLfText entering = withCrLfBreaksCounted(std::move(whole));
+                    whole = std::move(entering.bytes);
+                    breaks = entering.breaks;
+                }
+                // A coding command reads the text joined into one store first.
+                const bool joined = random_() % 2;
+                if (joined)
+                    document_.joinedStore();
+                log_ << "replace all with \"" << shown(whole) << "\"" << (how == 1 ? " counted" : "")
+                     << (joined ? " after joining" : "") << "\n";
                 undo_.push_back(model_);
                 redo_.clear();
                 model_ = whole;
-                document_.replaceAll(std::move(whole), Selection{anchor_, caret_});
+                document_.replaceAll(std::move(whole), Selection{anchor_, caret_}, breaks);
                 anchor_ = caret_ = 0;
+                // As Encode and then Decode: straight back to the text before.
+                if (random_() % 2)
+                    takeBackTextBeforeLastStep();
             }
             break;
         case 6:
