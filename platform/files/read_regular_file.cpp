@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #ifdef _WIN32
 #include "platform/files/unique_handle.h"
@@ -43,8 +44,15 @@ std::size_t capacityFor(std::size_t limit) {
 // instead of being zeroed first, a pass over the whole buffer saved, and a
 // big buffer is backed by large pages before the read first touches it.
 void growForReading(std::string& into, std::size_t size, ReadRoom room) {
-    const std::size_t capacity = room == ReadRoom::Double && size <= into.max_size() / 2 ? 2 * size : size;
-    into.reserve(capacity);
+    if (room == ReadRoom::Double && size <= into.max_size() / 2) {
+        try {
+            into.reserve(2 * size);
+        } catch (const std::bad_alloc&) {
+            // The room only spares a copy later; a system that will not
+            // set aside that much still gets the file read.
+        }
+    }
+    into.reserve(size);
     adviseLargePages(into.data(), into.capacity());
 #ifdef __cpp_lib_string_resize_and_overwrite
     into.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -54,6 +56,14 @@ pid_t deadPid() {
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;
+}
+
+// The address space the process has mapped, from /proc/self/status.
+std::size_t mappedBytes() {
+    std::string status;
+    readRegularFile("/proc/self/status", 1 << 20, status);
+    const std::size_t at = status.find("VmSize:");
+    return at == std::string::npos ? 0 : std::size_t(std::strtoull(status.c_str() + at + 7, nullptr, 10)) * 1024;
 }
 
 }  // namespace
@@ -112,6 +122,46 @@ private slots:
         QCOMPARE(readRegularFile(encoded(target), 1 << 20, out), ReadStatus::CannotOpen);
         QCOMPARE(out, std::string("previous"));
         if (makeFifo) QFile::remove(target);
+    }
+
+    // Room asked for beyond the file is only a saving: where the system
+    // will not set it aside (a real address-space limit, in a child), the
+    // file is still read whole.
+    void roomTheSystemRefusesDoesNotStopTheRead() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer needs far more address space than the limit leaves");
+#endif
+        const std::size_t size = std::size_t(48) << 20;
+        const std::string content = patterned(size);
+        writeBytes(path("big.txt"), content);
+        const std::string file = encoded(path("big.txt"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // What is mapped now, plus room for the file once but not twice.
+            const rlim_t allowed = static_cast<rlim_t>(mappedBytes() + size + size / 2);
+            const rlimit limit{allowed, allowed};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+            try {
+                std::string probe;
+                probe.reserve(2 * size);
+                ::_exit(11);  // the limit would not refuse the room: nothing shown
+            } catch (const std::bad_alloc&) {
+            }
+            // Nothing may leave the child but its exit code.
+            try {
+                std::string out;
+                if (readRegularFile(file, std::size_t(1) << 30, out, ReadRoom::Double) != ReadStatus::Ok) ::_exit(12);
+                ::_exit(out == content ? 0 : 13);
+            } catch (...) {
+                ::_exit(14);
+            }
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // Files under /proc report a size of 0 and still have content: the size
