@@ -47,8 +47,10 @@ __attribute__((target("avx2,popcnt"))) std::size_t countAvx2(const unsigned char
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from - 1));
         const __m256i isLf = _mm256_cmpeq_epi8(bytes, lf);
-        const auto endBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), isLf)));
-        const auto pairBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(before, cr), isLf)));
+        const __m256i isEnd = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), isLf);
+        const __m256i isPair = _mm256_and_si256(_mm256_cmpeq_epi8(before, cr), isLf);
+        const auto endBits = static_cast<unsigned>(_mm256_movemask_epi8(isEnd));
+        const auto pairBits = static_cast<unsigned>(_mm256_movemask_epi8(isPair));
         ends += static_cast<std::size_t>(__builtin_popcount(endBits));
         pairs += static_cast<std::size_t>(__builtin_popcount(pairBits));
     }
