@@ -134,8 +134,11 @@ qreal advanceOf(unsigned char byte, const ShownCharacters& shown, const QFontMet
 
 std::string bytesFromForeignText(QStringView text)
 {
+    // Room for the line breaks to be made CR LF in place: a character gives
+    // at most two bytes, lone line ends included. Room never written costs
+    // address space, not memory.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
+    bytes.reserve(2 * static_cast<std::size_t>(text.size()));
     orvelin::platform::adviseLargePages(bytes.data(), bytes.capacity());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
