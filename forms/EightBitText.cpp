@@ -4,6 +4,7 @@
 #include "CrLfBreaks.h"
 #include "platform/codepage/cp1251.h"
 #include "platform/memory/large_pages.h"
+#include "platform/memory/spare_room.h"
 
 #include <QFontMetricsF>
 
@@ -134,11 +135,13 @@ qreal advanceOf(unsigned char byte, const ShownCharacters& shown, const QFontMet
 
 std::string bytesFromForeignText(QStringView text)
 {
-    // Room for the line breaks to be made CR LF in place: a character gives
-    // at most two bytes, lone line ends included. Room never written costs
-    // address space, not memory.
+    // Room for the line breaks to be made CR LF in place, when the system
+    // spares it: a character gives at most two bytes, lone line ends
+    // included.
     std::string bytes;
-    bytes.reserve(2 * static_cast<std::size_t>(text.size()));
+    const auto size = static_cast<std::size_t>(text.size());
+    if (!orvelin::platform::reserveIfSpared(bytes, 2 * size))
+        bytes.reserve(size);
     orvelin::platform::adviseLargePages(bytes.data(), bytes.capacity());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();

@@ -5,11 +5,11 @@
 #include "platform/files/text_file.h"
 
 #include "platform/memory/large_pages.h"
+#include "platform/memory/spare_room.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
 
 #ifdef _WIN32
 #include "platform/files/unique_handle.h"
@@ -44,14 +44,8 @@ std::size_t capacityFor(std::size_t limit) {
 // instead of being zeroed first, a pass over the whole buffer saved, and a
 // big buffer is backed by large pages before the read first touches it.
 void growForReading(std::string& into, std::size_t size, ReadRoom room) {
-    if (room == ReadRoom::Double && size <= into.max_size() / 2) {
-        try {
-            into.reserve(2 * size);
-        } catch (const std::bad_alloc&) {
-            // The room only spares a copy later; a system that will not
-            // set aside that much still gets the file read.
-        }
-    }
+    // A system that will not set the room aside still gets the file read.
+    if (room == ReadRoom::Double && size <= into.max_size() / 2) reserveIfSpared(into, 2 * size);
     into.reserve(size);
     adviseLargePages(into.data(), into.capacity());
 #ifdef __cpp_lib_string_resize_and_overwrite
