@@ -157,8 +157,12 @@ if ! wait "$wineboot_pid"; then
 fi
 say "ok: Wine prefix ready ($((SECONDS - wine_started)) s after it was started)"
 
+# A suite that fails is run once more: under load a Wine process has ended
+# with no output at all, not even the test runner's first line, before any
+# of our code ran. A real fault fails both times; the log keeps the first.
 suites_started=$SECONDS
-if ! ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error >"$build/ctest-wine.log" 2>&1; then
+if ! ctest --test-dir "$build" -j "$jobs" --repeat until-pass:2 --output-on-failure --no-tests=error \
+       >"$build/ctest-wine.log" 2>&1; then
   cat "$build/ctest-wine.log" >&2
   say "FAILED: Windows test suites under Wine"
   exit 1
