@@ -1,8 +1,8 @@
 #include "TextRules.h"
 
+#include "LineEndCount.h"
+
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace orvelin::editor {
 
@@ -31,8 +31,9 @@ std::size_t runStart(const PieceText& text, std::size_t position, CharKind kind,
 
 }  // namespace
 
-// Sums in 32 bits over stretches of a MiB, so that the compiler's vector
-// code adds narrow lanes; a CR before `from` counts not.
+// Span by span, each counted as a text entering the editor is (vector code
+// where the processor has it); a pair split between two spans is counted
+// at the join, and a CR before `from` counts not.
 std::size_t breaksIn(const PieceText& text, std::size_t from, std::size_t to)
 {
     to = std::min(to, text.size());
@@ -43,14 +44,7 @@ std::size_t breaksIn(const PieceText& text, std::size_t from, std::size_t to)
     text.forEachSpan(from, std::min(to + 1, text.size()), [&](const char* data, std::size_t size) {
         const auto* p = reinterpret_cast<const unsigned char*>(data);
         count += static_cast<std::size_t>((previous == '\r') & (p[0] == '\n'));
-        constexpr std::size_t kStretch = std::size_t(1) << 20;
-        for (std::size_t first = 1; first < size; first += kStretch) {
-            const std::size_t last = std::min(size, first + kStretch);
-            std::uint32_t pairs = 0;
-            for (std::size_t i = first; i < last; ++i)
-                pairs += static_cast<std::uint32_t>((p[i] == '\n') & (p[i - 1] == '\r'));
-            count += pairs;
-        }
+        count += countLineEnds(p, size).pairs;
         previous = p[size - 1];
     });
     return count;
