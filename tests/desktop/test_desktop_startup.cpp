@@ -135,12 +135,18 @@ void DesktopStartupTest::everyStartShowsTheDialogInFrontAtItsPlace() {
         startupMs.append(clock.elapsed());
         QVERIFY2(shown, qPrintable(at + program.describe()));
 
-        const Rect dialogAtFirst = x.outerRect(program.dialog());
-        QVERIFY2(near(topLeft(dialogAtFirst), desktop.centredOuterPosition(dialogAtFirst)),
+        // A window shown before the window manager published its owner's
+        // frame is put right once the frame is known (fluxbox on a loaded
+        // machine): the centred place is waited for, then must hold.
+        const auto centred = [&](WindowId window) {
+            const Rect place = x.outerRect(window);
+            return near(topLeft(place), desktop.centredOuterPosition(place));
+        };
+        QVERIFY2(waitFor([&] { return centred(program.dialog()); }, kWindowsTimeoutMs),
                  qPrintable(at + QStringLiteral("dialog not centred: ") + program.describe()));
-        const Rect mainOuter = x.outerRect(program.mainWindow());
-        QVERIFY2(near(topLeft(mainOuter), desktop.centredOuterPosition(mainOuter)),
+        QVERIFY2(waitFor([&] { return centred(program.mainWindow()); }, kWindowsTimeoutMs),
                  qPrintable(at + QStringLiteral("main window not centred: ") + program.describe()));
+        const Rect dialogAtFirst = x.outerRect(program.dialog());
         QVERIFY2(captionShowsNothing(x.netWmName(program.dialog())), x.netWmName(program.dialog()).value_or("(no name)").c_str());
         QCOMPARE(x.transientFor(program.dialog()), program.mainWindow());
 
