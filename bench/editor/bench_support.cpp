@@ -60,6 +60,22 @@ Timing medianMs(int runs, const std::function<void()>& prepare, const std::funct
     return {median(wall), median(cpu)};
 }
 
+TimingPair alternatedMediansMs(int runs, const std::function<void()>& prepareFirst,
+                               const std::function<void()>& first, const std::function<void()>& prepareSecond,
+                               const std::function<void()>& second)
+{
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
+    for (int run = 0; run < runs; ++run) {
+        for (int which = 0; which < 2; ++which) {
+            const Timing one = which == 0 ? medianMs(1, prepareFirst, first) : medianMs(1, prepareSecond, second);
+            wall[which].push_back(one.wallMs);
+            cpu[which].push_back(one.cpuMs);
+        }
+    }
+    return {{median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
+}
+
 void showNow(QAbstractScrollArea& editor)
 {
     QApplication::processEvents();

@@ -36,6 +36,19 @@ struct Timing {
 // The medians of `runs` timings of `timed`, each after an untimed `prepare`.
 Timing medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& timed);
 
+struct TimingPair {
+    Timing first;
+    Timing second;
+};
+
+// `runs` timings of each of two, taken turn about, and the medians of each:
+// how fast this machine hands out fresh memory drifts within a run (a fresh
+// 64 MiB read took 7 ms at one moment and 15 at another), and a ratio of two
+// figures is only fair when both saw the same moments.
+TimingPair alternatedMediansMs(int runs, const std::function<void()>& prepareFirst,
+                               const std::function<void()>& first, const std::function<void()>& prepareSecond,
+                               const std::function<void()>& second);
+
 // Laid out and painted: what the user waits for before seeing the text.
 void showNow(QAbstractScrollArea& editor);
 

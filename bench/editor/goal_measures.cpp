@@ -320,31 +320,34 @@ void measureBaselines(Measures& m, const std::string& plain, std::size_t stockUp
 // What any program must do to open the file: read() it whole into a fresh
 // buffer of its size, a new one each time as Open has, backed by large pages
 // where the system has them.
+void readFreshOnce(const std::string& name, std::unique_ptr<char[]>& buffer)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::printf("  CANNOT READ %s\n", name.c_str());
+        return;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    buffer.reset(new char[size]);
+    // As Open's own reader does: on a machine where a page fault costs
+    // more than the copy, the baseline is then the read, not the faults.
+    platform::adviseLargePages(buffer.get(), size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer.get() + got, size - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
 Timing readFresh(const QString& path, int runs)
 {
     const std::string name = QFile::encodeName(path).toStdString();
     std::unique_ptr<char[]> buffer;
-    return medianMs(runs, [&] { buffer.reset(); }, [&] {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            std::printf("  CANNOT READ %s\n", name.c_str());
-            return;
-        }
-        const auto size = static_cast<std::size_t>(st.st_size);
-        buffer.reset(new char[size]);
-        // As Open's own reader does: on a machine where a page fault costs
-        // more than the copy, the baseline is then the read, not the faults.
-        platform::adviseLargePages(buffer.get(), size);
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd, buffer.get() + got, size - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    });
+    return medianMs(runs, [&] { buffer.reset(); }, [&] { readFreshOnce(name, buffer); });
 }
 
 // Peak memory in a fresh process, so no earlier size's high-water mark counts.
@@ -407,16 +410,21 @@ void measureLoneBreaks(GoalTable& table, GoalTable& cpu, const QTemporaryDir& di
     std::printf("lone CR/LF %zu MiB (%zu MiB as shown) ...\n", sizeMiB, text.size() / kMiB);
     std::fflush(stdout);
     Measures m{table, cpu, sizeMiB};
-    m.add(kLoneRead, readFresh(path, 3));
     {
-        // The median of three Opens, each in fresh windows, as the read it
-        // is set against is the median of three reads into fresh buffers.
+        // Each Open in fresh windows, as each read is into a fresh buffer.
+        const std::string name = QFile::encodeName(path).toStdString();
+        std::unique_ptr<char[]> buffer;
         std::unique_ptr<FormsFixture> windows;
         const auto renew = [&] {
             windows.reset();
             windows = freshWindows();
         };
-        m.add(kLoneOpen, medianMs(3, renew, [&] { openFile(*windows, path); }));
+        const TimingPair readAndOpen = alternatedMediansMs(
+            5, [&] { buffer.reset(); }, [&] { readFreshOnce(name, buffer); }, renew,
+            [&] { openFile(*windows, path); });
+        buffer.reset();
+        m.add(kLoneRead, readAndOpen.first);
+        m.add(kLoneOpen, readAndOpen.second);
         if (mainEditor()->length8() != text.size())
             std::printf("  WRONG TEXT after Open of lone CR/LF\n");
         m.add(kLoneKey, latency(text.size() / 2, [] { press(Qt::Key_A); }));
