@@ -4,7 +4,8 @@
 # its own, Russian locale with the ANSI code page 1251. Checks the code
 # dialog in front, a typed code, a typed text encoded and decoded and saved
 # through the system's Save dialog (bytes compared with the Linux
-# orvelin-codec), a file read through the system's Open dialog, the About
+# orvelin-codec), a file read through the system's Open dialog, a file of
+# lone line ends opened and saved with CR LF throughout, the About
 # window, the Win32 frame of each window as Wine holds it (fixed border;
 # minimise and maximise boxes on the main window only), and a registry left
 # without any key of ours or of Qt's.
@@ -140,6 +141,18 @@ LC_ALL=C.UTF-8 "$linux_codec" encode "$work/typed.txt" -o "$work/typed-encoded.t
 printf 'Привет, мир!\r\nВторая строка — 1251.\r\n' | iconv -f UTF-8 -t CP1251 >"$work/cyrillic.txt"
 LC_ALL=C.UTF-8 "$linux_codec" encode "$work/cyrillic.txt" -o "$files/opened.txt" --code-file "$work/code.txt"
 own "$files/opened.txt"
+# Lone LF and CR line ends, as Unix and old Mac files have them, a few
+# hundred kilobytes so that Open widens them in place by its fast path:
+# saved back, every one is CR LF.
+python3 - "$files/lone.txt" "$work/lone-crlf.txt" <<'PY'
+import sys
+lines = [b"line %d \xc0\xff" % i for i in range(40000)]
+ends = [b"\n", b"\r", b"\r\n", b"\n\n"]
+lone = b"".join(line + ends[i % 4] for i, line in enumerate(lines))
+open(sys.argv[1], "wb").write(lone)
+open(sys.argv[2], "wb").write(lone.replace(b"\r\n", b"\n").replace(b"\r", b"\n").replace(b"\n", b"\r\n"))
+PY
+own "$files/lone.txt"
 
 run_started=$SECONDS
 wine "$exe" >/dev/null 2>&1 &
@@ -181,6 +194,13 @@ within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come bac
 menu_decode
 menu_save_as
 choose_file opened-decoded.txt && same_bytes "Open an encoded 1251 file, Decode, Save as" "$work/cyrillic.txt" "$files/opened-decoded.txt"
+
+keys ctrl+o
+within 100 foreground_is 'Информация' && keys y
+choose_file lone.txt
+within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come back after Open"
+menu_save_as
+choose_file lone-saved.txt && same_bytes "Open a file of lone CR and LF, Save as: CR LF throughout" "$work/lone-crlf.txt" "$files/lone-saved.txt"
 
 menu_about
 check "the About window comes up in front" within 100 foreground_is 'О программе'
