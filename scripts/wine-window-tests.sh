@@ -184,21 +184,23 @@ menu_decode
 menu_save_as
 choose_file typed-decoded.txt && same_bytes "Decode back to the typed text, Save as" "$work/typed.txt" "$files/typed-decoded.txt"
 
-# Open asks before dropping the editor's text; y answers Yes.
-keys ctrl+o
-check "Open asks before dropping the text" within 100 foreground_is 'Информация'
-keys y
-choose_file opened.txt
-# The opened text is in the editor once the main window is back in front.
-within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come back after Open"
+# Open over the editor's text: the program asks before dropping it (y
+# answers Yes), then the system's dialog takes the file; the opened text is
+# in the editor once the main window is back in front.
+open_over_text() {  # WHAT WINDOWS-NAME
+  keys ctrl+o
+  check "$1" within 100 foreground_is 'Информация'
+  keys y
+  choose_file "$2"
+  within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come back after Open of $2"
+}
+
+open_over_text "Open asks before dropping the text" opened.txt
 menu_decode
 menu_save_as
 choose_file opened-decoded.txt && same_bytes "Open an encoded 1251 file, Decode, Save as" "$work/cyrillic.txt" "$files/opened-decoded.txt"
 
-keys ctrl+o
-within 100 foreground_is 'Информация' && keys y
-choose_file lone.txt
-within 100 foreground_is 'Orvelin 2.1' || fail "the main window did not come back after Open"
+open_over_text "Open asks again over the decoded text" lone.txt
 menu_save_as
 choose_file lone-saved.txt && same_bytes "Open a file of lone CR and LF, Save as: CR LF throughout" "$work/lone-crlf.txt" "$files/lone-saved.txt"
 
